@@ -1,0 +1,550 @@
+#include "Dsp.h"
+
+#include "../shared/dsp/SampleRate.h"
+#include "TubeTables.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace Quill
+{
+
+namespace
+{
+constexpr double rootHalf = 0.7071067811865476;
+constexpr double meterScaleNumerator = 5.623413251903491;   // +15 dB
+constexpr double idleDetectorState = 4.612458917467217;
+constexpr double sideChainTwoQ = 1.4142135623730951;
+constexpr double vuTwoQ = 0.9;
+constexpr double minimumBias = -0.12;
+constexpr double rectifierLimit = 4.0;
+
+double decibelsToGain (double decibels) noexcept
+{
+    return std::pow (10.0, decibels / 20.0);
+}
+
+double sideChainHighFrequency (float value) noexcept
+{
+    return std::exp (6.396929655216146 * (double) value + 2.995732273553991);
+}
+
+double sideChainLowFrequency (float value) noexcept
+{
+    return std::exp (5.298317366548035 * (double) value + 4.605170185988092);
+}
+
+// Switch values arrive as choice indexes; anything unexpected (negative, NaN, huge) must still
+// give a valid index.
+int choiceIndex (float value, int maxIndex) noexcept
+{
+    if (! (value > 0.0f))
+        return 0;
+    if (value >= (float) maxIndex)
+        return maxIndex;
+    return (int) value;
+}
+} // namespace
+
+FerrovoxDsp::FerrovoxDsp (BaseProcessor* owner)
+    : BaseDsp (owner),
+      upsamplingHistory (std::make_unique<DSP::CircularBuffer>()),
+      downsamplingHistory (std::make_unique<DSP::CircularBuffer>()),
+      dryDelay (std::make_unique<DSP::CircularBuffer>())
+{
+    latencySamples = latency;
+    targetValues[power] = 1.0;
+    targetValues[inputGain] = 1.0;
+    targetValues[stereoLink] = 1.0;
+    targetValues[thresholdGain] = 0.03162277660168379;
+    targetValues[limitBias] = 0.0;
+    targetValues[makeUpGain] = 1.0;
+    targetValues[mix] = 1.0;
+    targetValues[listen] = 0.0;
+}
+
+void FerrovoxDsp::prepareToPlay (double newSampleRate, int newBlockSize, int newNumInputChannels, int newNumOutputChannels)
+{
+    if (! (newSampleRate > 0.0) || ! std::isfinite (newSampleRate))
+    {
+        // Not a rate anything can run at: stay unprepared, so processing stays silent.
+        sampleRate = 0.0;
+        processedChannels = 0;
+        return;
+    }
+
+    const bool unchanged = sampleRatesMatch (newSampleRate, sampleRate)
+                        && newBlockSize == blockSize
+                        && newNumInputChannels == numInputChannels
+                        && newNumOutputChannels == numOutputChannels;
+
+    if (! unchanged)
+    {
+        sampleRate = newSampleRate;
+        blockSize = newBlockSize;
+        numInputChannels = newNumInputChannels;
+        numOutputChannels = newNumOutputChannels;
+        processedChannels = std::clamp (std::min (numInputChannels, numOutputChannels), 0, maxChannels);
+
+        smoothingCoefficient = 1.0 - std::exp (-1.0 / (0.05 * sampleRate));
+        numSmoothedValues = numSlots;
+
+        oversamplingFactor = DSP::oversamplingFactorFor (sampleRate);
+        DSP::designOversamplingFilters (oversamplingFactor, upsamplingCoefficients, downsamplingCoefficients);
+
+        DSP::CircularBuffer::realloc (upsamplingHistory, processedChannels, DSP::interpolationTaps);
+        DSP::CircularBuffer::realloc (downsamplingHistory, processedChannels, 32 * oversamplingFactor + 1);
+        DSP::CircularBuffer::realloc (dryDelay, processedChannels, latency);
+
+        oversampledRate = oversamplingFactor * sampleRate;
+        maxFilterFrequency = 0.995 * 0.5 * oversampledRate;
+
+        inverseSampleRate = 1.0 / sampleRate;
+        saturationDecay = 1.0 - std::exp (-1.0 / (1.3 * sampleRate));
+        // Designed for the oversampled rate but run once per base-rate sample, so the saturation
+        // stages' corner actually sits at 3.4 / F Hz. That is the sound of the unit; keep it.
+        stageHighPass = DSP::firstOrderHighPass (std::min (3.4, maxFilterFrequency), oversampledRate);
+        interstageHighPass = DSP::firstOrderHighPass (std::min (0.7234315595086153, maxFilterFrequency), oversampledRate);
+        detectorHighPass = DSP::firstOrderHighPass (std::min (32.88325270493706, maxFilterFrequency), oversampledRate);
+        vuFilter = DSP::secondOrderLowPass (std::min (2.0, 0.995 * 0.5 * sampleRate), sampleRate, vuTwoQ);
+
+        resetControls();
+    }
+
+    resetRunningState();
+    snapOnNextBlock = true;
+}
+
+void FerrovoxDsp::resetControls() noexcept
+{
+    powerOn.store (true, std::memory_order_relaxed);
+    compressionMode = 0;
+    inputValue = 0.5f;
+    makeUpValue = 0.5f;
+    listenValue = 0.0f;
+    mixValue = 1.0f;
+    attackValue = 0.5f;
+    releaseValue = 0.5f;
+
+    targetValues[power] = 1.0;
+    targetValues[inputGain] = 1.0;
+    targetValues[stereoLink] = 1.0;
+    targetValues[thresholdGain] = 0.03162277660168379;
+    targetValues[limitBias] = 0.0;
+    targetValues[makeUpGain] = 1.0;
+    targetValues[mix] = 1.0;
+    targetValues[listen] = 0.0;
+
+    attackCoefficient = 1.0 - std::exp (-1.0 / (oversampledRate * 0.0316227766016838));
+    releaseCoefficient = 1.0 - std::exp (-1.0 / (oversampledRate * 0.8221921916437788));
+    setFilterTarget (scHighPass, DSP::secondOrderHighPass (std::min (19.999999999999996, maxFilterFrequency), oversampledRate, sideChainTwoQ));
+    setFilterTarget (scLowPass, DSP::secondOrderLowPass (std::min (19999.99999999998, maxFilterFrequency), oversampledRate, sideChainTwoQ));
+    vuMode = 1;
+}
+
+void FerrovoxDsp::resetRunningState() noexcept
+{
+    smoothedValues = targetValues;
+
+    upsamplingHistory->clear();
+    downsamplingHistory->clear();
+    dryDelay->clear();
+
+    inputSaturationLevel.fill (0.0);
+    outputSaturationLevel.fill (0.0);
+    inputStageState.fill (0.0);
+    outputStageState.fill (0.0);
+    for (auto& half : interstageState)
+        half.fill (0.0);
+    controlVoltage.fill (0.0);
+    for (auto& half : scHighPassState)
+        for (auto& words : half)
+            words.fill (0.0);
+    for (auto& half : scLowPassState)
+        for (auto& words : half)
+            words.fill (0.0);
+    for (auto& half : detectorState)
+        half.fill (idleDetectorState);
+
+    const double vuRest = vuMode == 1 ? rootHalf : 0.0;
+    vuInputHistory.fill (vuRest);
+    vuOutputHistory.fill (vuRest);
+    vuRunningValue = vuRest;
+    meterValue.store (vuRest, std::memory_order_relaxed);
+}
+
+void FerrovoxDsp::setFilterTarget (std::size_t firstSlot, const CoefficientSet& c) noexcept
+{
+    targetValues[firstSlot + 0] = c.b0;
+    targetValues[firstSlot + 1] = c.b1;
+    targetValues[firstSlot + 2] = c.a1;
+    targetValues[firstSlot + 3] = c.b2;
+    targetValues[firstSlot + 4] = c.a2;
+}
+
+void FerrovoxDsp::updateGainTargets() noexcept
+{
+    if (listenValue > 0.5f)
+    {
+        targetValues[inputGain] = 1.0;
+        targetValues[makeUpGain] = 1.0;
+        targetValues[mix] = 1.0;
+        targetValues[listen] = 1.0;
+        return;
+    }
+
+    targetValues[inputGain] = decibelsToGain (48.0 * (double) inputValue - 24.0);
+    targetValues[makeUpGain] = decibelsToGain (48.0 * (double) makeUpValue - 24.0);
+    targetValues[mix] = (double) mixValue;
+    targetValues[listen] = 0.0;
+}
+
+void FerrovoxDsp::updateTimeCoefficients() noexcept
+{
+    const double attackTime = std::exp (2.3025850929940455 * (double) attackValue - 4.605170185988091);
+    const double releaseTime = std::exp (2.302585092994046 * (double) releaseValue - 1.3862943611198906);
+    attackCoefficient = 1.0 - std::exp (-1.0 / (oversampledRate * attackTime));
+    releaseCoefficient = 1.0 - std::exp (-1.0 / (oversampledRate * (attackTime + releaseTime)));
+}
+
+void FerrovoxDsp::parameterChanged (int index, float value)
+{
+    // Coefficients depend on the prepared rate; before that, and for values no parameter can
+    // hold, there is nothing sound to do.
+    if (! isPrepared() || ! std::isfinite (value))
+        return;
+
+    switch (index)
+    {
+        case powerParameter:
+            powerOn.store (value > 0.5f, std::memory_order_relaxed);
+            targetValues[power] = value > 0.5f ? 1.0 : 0.0;
+            break;
+        case modeParameter:
+            compressionMode = choiceIndex (value, 1);
+            targetValues[limitBias] = compressionMode != 0 ? 0.25 : 0.0;
+            break;
+        case linkParameter:
+            targetValues[stereoLink] = value > 0.5f ? 1.0 : 0.0;
+            break;
+        case inputParameter:
+            inputValue = value;
+            updateGainTargets();
+            break;
+        case makeUpParameter:
+            makeUpValue = value;
+            updateGainTargets();
+            break;
+        case thresholdParameter:
+            targetValues[thresholdGain] = decibelsToGain (18.0 - 48.0 * (double) value);
+            break;
+        case attackParameter:
+            attackValue = value;
+            updateTimeCoefficients();
+            break;
+        case releaseParameter:
+            releaseValue = value;
+            updateTimeCoefficients();
+            break;
+        case mixParameter:
+            mixValue = value;
+            updateGainTargets();
+            break;
+        case scHighParameter:
+            setFilterTarget (scHighPass, DSP::secondOrderHighPass (std::min (sideChainHighFrequency (value), maxFilterFrequency),
+                                                                   oversampledRate, sideChainTwoQ));
+            break;
+        case scLowParameter:
+            setFilterTarget (scLowPass, DSP::secondOrderLowPass (std::min (sideChainLowFrequency (value), maxFilterFrequency),
+                                                                 oversampledRate, sideChainTwoQ));
+            break;
+        case scListenParameter:
+            listenValue = value;
+            updateGainTargets();
+            break;
+        case vuModeParameter:
+            vuMode = choiceIndex (value, 2);
+            break;
+        default:
+            break;
+    }
+}
+
+double FerrovoxDsp::rectify (double d) noexcept
+{
+    // Beyond 4 the square law would keep growing; holding it at its value there keeps the term
+    // continuous and bounded.
+    const double t = std::min (d, rectifierLimit) + 4.0;
+    return t * t;
+}
+
+double FerrovoxDsp::saturate (double x, double& level, double& state, double rate) const noexcept
+{
+    const double s2 = level * level;
+    const double u = (1.0 - s2 * s2) * x;
+    const double y = stageHighPass.b0 * u + state;
+    state = stageHighPass.b1 * u - stageHighPass.a1 * y;
+    double s = level + y * inverseSampleRate * rate - saturationDecay * level;
+    s = std::max (-1.0, s);
+    if (s > 1.0)
+        s = 1.0;
+    level = s;
+    return y;
+}
+
+void FerrovoxDsp::updateMeter (double input, double gainReduction, double output) noexcept
+{
+    const double readings[3] = { input, gainReduction, output };
+    const double x = std::abs (readings[vuMode]);
+    const CoefficientSet& f = vuFilter;
+    const double y = f.b0 * x + f.b1 * vuInputHistory[0] + f.b2 * vuInputHistory[1]
+                   - f.a1 * vuOutputHistory[0] - f.a2 * vuOutputHistory[1];
+
+    vuOutputHistory[1] = vuOutputHistory[0];
+    double clamped = std::max (0.0, y);
+    if (clamped > 1.0)
+        clamped = 1.0;
+    vuOutputHistory[0] = clamped;
+    vuInputHistory[1] = vuInputHistory[0];
+    vuInputHistory[0] = x;
+    vuRunningValue = y;
+}
+
+template <typename Sample>
+void FerrovoxDsp::process (int numSamples, const Sample* const* inputs, Sample* const* outputs) noexcept
+{
+    if (numSamples <= 0 || ! isPrepared())
+        return;
+
+    if (snapOnNextBlock)
+    {
+        // The first values after a preparation land at once: a glide from the defaults would
+        // play the start of every render with the wrong settings.
+        smoothedValues = targetValues;
+        snapOnNextBlock = false;
+    }
+
+    const int channels = processedChannels;
+    const int factor = oversamplingFactor;
+    const int decimationTaps = 32 * factor + 1;
+    const double scale = meterScaleNumerator / channels;
+    const double* const bc8 = FERROVOX6BC8PLATETABLE;
+    const double* const cg7 = FERROVOX6CG7PLATETABLE;
+
+    double dry[maxChannels];
+    double up[maxChannels][DSP::maxOversamplingFactor];
+    double out[maxChannels][DSP::maxOversamplingFactor];
+    double stageOut[2][maxChannels];
+
+    for (int n = 0; n < numSamples; ++n)
+    {
+        for (std::size_t i = 0; i < numSmoothedValues; ++i)
+            smoothedValues[i] = smoothedValues[i] + (targetValues[i] - smoothedValues[i]) * smoothingCoefficient;
+
+        if (channels == 0)
+        {
+            updateMeter (0.0, rootHalf, 0.0);
+            continue;
+        }
+
+        const double& sPower = smoothedValues[power];
+        const double& sInputGain = smoothedValues[inputGain];
+        const double& sLink = smoothedValues[stereoLink];
+        const double& sThreshold = smoothedValues[thresholdGain];
+        const double& sLimitBias = smoothedValues[limitBias];
+        const double& sMakeUp = smoothedValues[makeUpGain];
+        const double& sMix = smoothedValues[mix];
+        const double& sListen = smoothedValues[listen];
+        const double* hp = &smoothedValues[scHighPass];
+        const double* lp = &smoothedValues[scLowPass];
+
+        double inSum = 0.0;
+        double outSum = 0.0;
+        double gainReduction = rootHalf;
+
+        // Input stage and interpolation
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            const auto c = (std::size_t) ch;
+            const double x = (double) inputs[ch][n];
+            dry[ch] = dryDelay->delay (ch, x);
+            inSum += dry[ch] * scale;
+
+            const double y = saturate (x, inputSaturationLevel[c], inputStageState[c], inputSaturationRate);
+            upsamplingHistory->write (ch, y * stageInputScale);
+            const double* taps = upsamplingHistory->newest (ch);
+            for (int p = 0; p < factor; ++p)
+            {
+                const double* coefficients = upsamplingCoefficients[p];
+                double sum = 0.0;
+                for (int j = 0; j < DSP::interpolationTaps; ++j)
+                    sum += coefficients[j] * taps[-j];
+                up[ch][p] = sum;
+            }
+            upsamplingHistory->advance (ch);
+        }
+
+        // Oversampled tube stages and side-chain
+        for (int p = 0; p < factor; ++p)
+        {
+            double gMin = 1.0;
+            double mean1 = 0.0;
+            double mean2 = 0.0;
+
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                const auto c = (std::size_t) ch;
+                const double drive = up[ch][p] * sInputGain;
+                const double bias = std::min (controlVoltage[c] * (1.0 - sListen), minimumBias);
+                const double g = 1.0 / (2.80884431833735 * (bias * bias) + 0.667954884619862 * bias + 1.058690783361487);
+                gMin = std::min (gMin, g);
+
+                const double p1 = lookupTubeTable (bc8, 0.98 * g * drive);
+                const double p2 = lookupTubeTable (bc8, -g * drive);
+
+                const double h1 = interstageHighPass.b0 * p1 + interstageState[0][c];
+                interstageState[0][c] = interstageHighPass.b1 * p1 - interstageHighPass.a1 * h1;
+                const double h2 = interstageHighPass.b0 * p2 + interstageState[1][c];
+                interstageState[1][c] = interstageHighPass.b1 * p2 - interstageHighPass.a1 * h2;
+
+                const double o1 = lookupTubeTable (cg7, h1);
+                const double o2 = lookupTubeTable (cg7, h2);
+                stageOut[0][ch] = o1;
+                stageOut[1][ch] = o2;
+                out[ch][p] = o2 - o1;
+                mean1 += o1 / channels;
+                mean2 += o2 / channels;
+            }
+
+            gainReduction = std::min (gainReduction, rootHalf * gMin);
+
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                const auto c = (std::size_t) ch;
+                const double means[2] = { mean1, mean2 };
+                double q[2];
+                for (std::size_t k = 0; k < 2; ++k)
+                {
+                    const double o = stageOut[k][ch];
+                    const double linked = o + (means[k] - o) * sLink;
+
+                    auto& hs = scHighPassState[k][c];
+                    const double f = hp[0] * linked + hs[0];
+                    hs[0] = hp[1] * linked - hp[2] * f + hs[1];
+                    hs[1] = hp[3] * linked - hp[4] * f;
+
+                    auto& ls = scLowPassState[k][c];
+                    const double l = lp[0] * f + ls[0];
+                    ls[0] = lp[1] * f - lp[2] * l + ls[1];
+                    ls[1] = lp[3] * f - lp[4] * l;
+                    q[k] = l;
+                }
+
+                out[ch][p] = out[ch][p] + ((q[1] - q[0]) - out[ch][p]) * sListen;
+
+                double bias = ((152.0 - q[0]) / 15000.0 + (152.0 - q[1]) / 15000.0) * 220.0 + 0.15649346250254048;
+                bias = bias + (210.0 - bias) * sLimitBias * 25000.0 / 295000.0;
+
+                double d[2];
+                for (std::size_t k = 0; k < 2; ++k)
+                {
+                    const double v = q[k] * sThreshold - bias;
+                    const double w = detectorHighPass.b0 * v + detectorState[k][c];
+                    detectorState[k][c] = detectorHighPass.b1 * v - detectorHighPass.a1 * w;
+                    d[k] = std::max (controlVoltage[c] - bias - w, -4.0);
+                }
+
+                const double r1 = -4.0 * rectify (d[0]);
+                const double r2 = 4.0 * rectify (d[1]);
+                controlVoltage[c] = controlVoltage[c] + attackCoefficient * (r1 - r2) - releaseCoefficient * controlVoltage[c];
+            }
+        }
+
+        // Decimation, output stage, mix and power
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            const auto c = (std::size_t) ch;
+            const double* taps = downsamplingHistory->newest (ch);
+            double decimated = 0.0;
+            for (int t = 0; t < decimationTaps; ++t)
+                decimated += downsamplingCoefficients[t] * taps[-t];
+            for (int p = 0; p < factor; ++p)
+            {
+                downsamplingHistory->write (ch, out[ch][p]);
+                downsamplingHistory->advance (ch);
+            }
+
+            const double y = saturate (decimated, outputSaturationLevel[c], outputStageState[c], outputSaturationRate);
+            const double wet = y * stageOutputScale * sMakeUp;
+            const double mixed = dry[ch] + (wet - dry[ch]) * sMix;
+            outSum += mixed * scale;
+            const double result = dry[ch] + (mixed - dry[ch]) * sPower;
+            outputs[ch][n] = (Sample) result;
+        }
+
+        updateMeter (inSum, gainReduction, outSum);
+    }
+
+    meterValue.store (vuRunningValue, std::memory_order_relaxed);
+
+    // Outputs beyond the processed channels (mono in, stereo out) carry the processed signal
+    // rather than whatever the host's buffer held.
+    if (channels > 0)
+        for (int ch = channels; ch < numOutputChannels; ++ch)
+            std::memcpy (outputs[ch], outputs[0], sizeof (Sample) * (std::size_t) numSamples);
+}
+
+template <typename Sample>
+void FerrovoxDsp::processBypassed (int numSamples, const Sample* const* inputs, Sample* const* outputs) noexcept
+{
+    const int channels = processedChannels;
+    if (numOutputChannels <= 0 || numSamples <= 0 || ! isPrepared() || channels == 0)
+        return;
+
+    for (int n = 0; n < numSamples; ++n)
+        for (int ch = 0; ch < channels; ++ch)
+            outputs[ch][n] = (Sample) dryDelay->delay (ch, (double) inputs[ch][n]);
+
+    // Extra outputs have no delay line of their own; they repeat the first channel.
+    for (int ch = channels; ch < numOutputChannels; ++ch)
+        std::memcpy (outputs[ch], outputs[0], sizeof (Sample) * (std::size_t) numSamples);
+}
+
+void FerrovoxDsp::processFloat (int numSamples, const float* const* inputs, float* const* outputs) noexcept
+{
+    process (numSamples, inputs, outputs);
+}
+
+void FerrovoxDsp::processDouble (int numSamples, const double* const* inputs, double* const* outputs) noexcept
+{
+    process (numSamples, inputs, outputs);
+}
+
+void FerrovoxDsp::processBypassedFloat (int numSamples, const float* const* inputs, float* const* outputs) noexcept
+{
+    processBypassed (numSamples, inputs, outputs);
+}
+
+void FerrovoxDsp::processBypassedDouble (int numSamples, const double* const* inputs, double* const* outputs) noexcept
+{
+    processBypassed (numSamples, inputs, outputs);
+}
+
+double FerrovoxDsp::getMeterValue (int) const noexcept
+{
+    if (! powerOn.load (std::memory_order_relaxed))
+        return 0.0;
+
+    double v = std::max (0.0, meterValue.load (std::memory_order_relaxed));
+    if (v > 1.0)
+        v = 1.0;
+    return (double) (float) v;
+}
+
+double FerrovoxDsp::getHostMeterValue (int) const noexcept
+{
+    return 0.0;
+}
+
+} // namespace Quill

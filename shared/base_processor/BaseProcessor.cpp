@@ -1,0 +1,348 @@
+#include "BaseProcessor.h"
+
+#include "../dsp/SampleRate.h"
+#include "ParameterText.h"
+
+#include <cmath>
+
+namespace Quill
+{
+
+BaseProcessor::BaseProcessor (const BusesProperties& buses)
+    : juce::AudioProcessor (buses),
+      valueTreeState (*this, nullptr)
+{
+}
+
+BaseProcessor::~BaseProcessor()
+{
+    dsp.reset();
+}
+
+void BaseProcessor::initialise()
+{
+    createParameters();
+    valueTreeState.state = juce::ValueTree ("OK");
+    createPresets();
+}
+
+const juce::String BaseProcessor::getName() const
+{
+    return JucePlugin_Name;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lifecycle and audio
+
+int BaseProcessor::getEngineInputChannels() const
+{
+    return getChannelCountOfBus (true, 0);
+}
+
+void BaseProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    const int totalInputs = getTotalNumInputChannels();
+    const int totalOutputs = getTotalNumOutputChannels();
+
+    if (lastSampleRate.load() == 0.0)
+    {
+        ignoreNextProgramChange = true;
+    }
+    else if (! sampleRatesMatch (sampleRate, lastSampleRate.load())
+             || maximumExpectedSamplesPerBlock != lastBlockSize.load()
+             || totalInputs != lastNumInputChannels.load()
+             || totalOutputs != lastNumOutputChannels.load())
+    {
+        forceParameterUpdate = true;
+    }
+
+    lastSampleRate = sampleRate;
+    lastBlockSize = maximumExpectedSamplesPerBlock;
+    lastNumInputChannels = totalInputs;
+    lastNumOutputChannels = totalOutputs;
+
+    dsp->prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock, getEngineInputChannels(), totalOutputs);
+
+    if (dsp->latencySamples != getLatencySamples())
+        setLatencySamples (dsp->latencySamples);
+}
+
+template <typename Sample>
+void BaseProcessor::process (juce::AudioBuffer<Sample>& buffer) noexcept
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    ignoreNextProgramChange = false;
+    updateParameters();
+
+    if (! dsp->isPrepared())
+    {
+        // A host that processes before preparing gets silence, not stale buffer contents.
+        buffer.clear();
+        return;
+    }
+
+    if constexpr (std::is_same_v<Sample, float>)
+        dsp->processFloat (buffer.getNumSamples(), buffer.getArrayOfReadPointers(), buffer.getArrayOfWritePointers());
+    else
+        dsp->processDouble (buffer.getNumSamples(), buffer.getArrayOfReadPointers(), buffer.getArrayOfWritePointers());
+}
+
+template <typename Sample>
+void BaseProcessor::processBypassed (juce::AudioBuffer<Sample>& buffer) noexcept
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    if (getLatencySamples() != 0 && dsp->isPrepared())
+    {
+        if constexpr (std::is_same_v<Sample, float>)
+            dsp->processBypassedFloat (buffer.getNumSamples(), buffer.getArrayOfReadPointers(), buffer.getArrayOfWritePointers());
+        else
+            dsp->processBypassedDouble (buffer.getNumSamples(), buffer.getArrayOfReadPointers(), buffer.getArrayOfWritePointers());
+        return;
+    }
+
+    for (int ch = getMainBusNumInputChannels(); ch < getTotalNumOutputChannels(); ++ch)
+        buffer.clear (ch, 0, buffer.getNumSamples());
+}
+
+void BaseProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    process (buffer);
+}
+
+void BaseProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&)
+{
+    process (buffer);
+}
+
+void BaseProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    processBypassed (buffer);
+}
+
+void BaseProcessor::processBlockBypassed (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&)
+{
+    processBypassed (buffer);
+}
+
+juce::AudioProcessorEditor* BaseProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Parameters
+
+void BaseProcessor::registerParameter (int index, const juce::String& name, float defaultValue)
+{
+    parameterValues[(size_t) index] = valueTreeState.getRawParameterValue (name);
+    lastParameterValues[(size_t) index] = defaultValue;
+    parameterIds[(size_t) index] = name;
+    ++numParameters;
+}
+
+void BaseProcessor::createFloatParameter_ (int index, const juce::String& name, float defaultValue,
+                                           const juce::AudioParameterFloatAttributes& attributes, int)
+{
+    valueTreeState.createAndAddParameter (std::make_unique<juce::AudioParameterFloat> (
+        juce::ParameterID (name, 1), name, juce::NormalisableRange<float> (0.0f, 1.0f), defaultValue, attributes));
+    registerParameter (index, name, defaultValue);
+}
+
+void BaseProcessor::createFloatParameter (int index, const juce::String& name, float defaultValue,
+                                          ValueToText valueToText, TextToValue textToValue, int, bool isMeta)
+{
+    const auto attributes = juce::AudioParameterFloatAttributes()
+                                .withStringFromValueFunction (std::move (valueToText))
+                                .withValueFromStringFunction (std::move (textToValue))
+                                .withMeta (isMeta);
+    createFloatParameter_ (index, name, defaultValue, attributes, 0);
+}
+
+void BaseProcessor::createFloatParameter (int index, const juce::String& name, float min, float max, float defaultValue,
+                                          const juce::String& suffix, int, bool isMeta)
+{
+    const double low = min;
+    const double span = (double) max - (double) min;
+    auto valueToText = [low, span, suffix] (float value, int) {
+        const auto quantity = (float) ((double) value * span + low);
+        return formatParameterText (quantity, 2, suffix);
+    };
+    auto textToValue = [low, span] (const juce::String& text) {
+        return (float) ((parseLeadingNumber (text) - low) / span);
+    };
+    createFloatParameter (index, name, defaultValue, std::move (valueToText), std::move (textToValue), 0, isMeta);
+}
+
+void BaseProcessor::createChoicesParameter (int index, const juce::String& name, const juce::StringArray& choices,
+                                            int defaultIndex, int, bool)
+{
+    valueTreeState.createAndAddParameter (std::make_unique<juce::AudioParameterChoice> (
+        juce::ParameterID (name, 1), name, choices, defaultIndex));
+    registerParameter (index, name, (float) defaultIndex);
+}
+
+void BaseProcessor::addHostMeter (std::unique_ptr<juce::RangedAudioParameter> meter)
+{
+    auto* added = valueTreeState.createAndAddParameter (std::move (meter));
+    hostMeterIds[(size_t) numHostMeters] = added->getParameterID();
+    hostMeterParameters[(size_t) numHostMeters] = added;
+    ++numHostMeters;
+}
+
+void BaseProcessor::parameterChanged (int, float)
+{
+}
+
+void BaseProcessor::updateParameters() noexcept
+{
+    const bool forced = forceParameterUpdate.exchange (false);
+
+    for (int i = 0; i < numParameters; ++i)
+    {
+        const float current = parameterValues[(size_t) i]->load();
+        if (forced || std::abs (lastParameterValues[(size_t) i] - current) >= 1.0e-4f)
+        {
+            lastParameterValues[(size_t) i] = current;
+            dsp->parameterChanged (i, current);
+            parameterChanged (i, current);
+        }
+    }
+
+    for (int j = 0; j < numHostMeters; ++j)
+    {
+        // Looked up once at creation: a map search per block is needless work on this thread.
+        auto* meter = hostMeterParameters[(size_t) j];
+        const auto v = (float) dsp->getHostMeterValue (j);
+        meter->beginChangeGesture();
+        meter->setValue (v);
+        meter->sendValueChangedMessageToListeners (v);
+        meter->endChangeGesture();
+    }
+}
+
+void BaseProcessor::setParameterValue (int index, float normalisedValue)
+{
+    if (auto* parameter = valueTreeState.getParameter (parameterIds[(size_t) index]))
+    {
+        parameter->beginChangeGesture();
+        parameter->setValue (normalisedValue);
+        parameter->sendValueChangedMessageToListeners (normalisedValue);
+        parameter->endChangeGesture();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Programs
+
+int BaseProcessor::getNumPrograms()
+{
+    return numPrograms;
+}
+
+int BaseProcessor::getCurrentProgram()
+{
+    return currentProgram;
+}
+
+static int clampProgram (int program, int count)
+{
+    if (program >= count)
+        return count - 1;
+    return program < 1 ? 0 : program;
+}
+
+void BaseProcessor::setCurrentProgram (int program)
+{
+    if (ignoreNextProgramChange.exchange (false))
+        return;
+    if (numPrograms <= 0)
+        return;
+
+    const int position = clampProgram (program, numPrograms);
+    currentProgram = position;
+
+    const auto& selected = programs[(size_t) position];
+    for (int j = 0; j < selected.numValues; ++j)
+    {
+        if (auto* parameter = valueTreeState.getParameter (parameterIds[(size_t) j]))
+        {
+            parameter->setValue (selected.values[(size_t) j]);
+            parameter->sendValueChangedMessageToListeners (selected.values[(size_t) j]);
+        }
+    }
+
+    ignoreNextProgramChange = false;
+}
+
+const juce::String BaseProcessor::getProgramName (int program)
+{
+    if (numPrograms <= 0)
+        return {};
+    return programs[(size_t) clampProgram (program, numPrograms)].name;
+}
+
+// ---------------------------------------------------------------------------------------------
+// State
+
+void BaseProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const auto state = valueTreeState.copyState();
+    if (const auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void BaseProcessor::sanitiseStateValues (juce::ValueTree& tree) const
+{
+    // A value the parser reads as NaN or infinite would pass straight through the framework's
+    // clamping into the parameter and the engine; such an entry means the parameter's default.
+    for (auto child : tree)
+    {
+        if (! child.hasProperty ("value"))
+            continue;
+
+        const double value = child.getProperty ("value");
+        if (std::isfinite (value))
+            continue;
+
+        auto* parameter = valueTreeState.getParameter (child.getProperty ("id").toString());
+        if (parameter == nullptr)
+            continue;
+
+        child.setProperty ("value", parameter->convertFrom0to1 (parameter->getDefaultValue()), nullptr);
+    }
+}
+
+void BaseProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (valueTreeState.state.getType().toString()))
+        return;
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+    if (! tree.isValid())
+        return;
+
+    sanitiseStateValues (tree);
+    valueTreeState.replaceState (tree);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Layouts
+
+bool BaseProcessor::hasUsableMainBuses (const BusesLayout& layout)
+{
+    const auto mainIn = layout.getMainInputChannelSet();
+    const auto mainOut = layout.getMainOutputChannelSet();
+    if (mainIn.isDisabled() || mainOut.isDisabled())
+        return false;
+    return mainIn.size() <= 2 && mainOut.size() <= 2;
+}
+
+bool BaseProcessor::isBusesLayoutSupported (const BusesLayout& layout) const
+{
+    return hasUsableMainBuses (layout) && layout.getMainInputChannelSet() == layout.getMainOutputChannelSet();
+}
+
+} // namespace Quill

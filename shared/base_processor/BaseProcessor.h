@@ -1,0 +1,126 @@
+#pragma once
+
+#include "../dsp/BaseDsp.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace Quill
+{
+
+struct Program
+{
+    static constexpr int maxValues = 64;
+
+    int index = 0;
+    juce::String name;
+    std::array<float, maxValues> values {};
+    int numValues = 0;
+};
+
+// Everything a processor of the family does that does not depend on the product: buses handed
+// in, parameters created by index and forwarded to the engine once per block, host meters,
+// factory programs, saved state.
+class BaseProcessor : public juce::AudioProcessor
+{
+public:
+    static constexpr int maxParameters = 64;
+    static constexpr int maxHostMeters = 64;
+    static constexpr int maxPrograms = 32;
+
+    explicit BaseProcessor (const BusesProperties& buses);
+    ~BaseProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi) override;
+    bool supportsDoublePrecisionProcessing() const override { return true; }
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int program) override;
+    const juce::String getProgramName (int program) override;
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layout) const override;
+
+    virtual void createParameters() = 0;
+    virtual void parameterChanged (int index, float value);
+    virtual void createPresets() {}
+    virtual void setParameterValue (int index, float normalisedValue);
+
+    // Runs the creation steps that need the finished product object: parameters, the state
+    // tree's type, the factory programs. The product's constructor calls it last.
+    void initialise();
+
+    std::atomic<bool> ignoreNextProgramChange { true };
+    std::atomic<bool> forceParameterUpdate { false };
+    std::array<juce::String, maxHostMeters> hostMeterIds;
+    int numHostMeters = 0;
+    std::array<std::atomic<float>*, maxParameters> parameterValues {};
+    std::array<float, maxParameters> lastParameterValues {};
+    int numParameters = 0;
+    std::array<Program, maxPrograms> programs;
+    int numPrograms = 0;
+    std::atomic<int> currentProgram { 0 };
+    std::unique_ptr<BaseDsp> dsp;
+    juce::AudioProcessorValueTreeState valueTreeState;
+    std::array<juce::String, maxParameters> parameterIds;
+    std::atomic<double> lastSampleRate { 0.0 };
+    std::atomic<int> lastBlockSize { 0 };
+    std::atomic<int> lastNumInputChannels { 0 };
+    std::atomic<int> lastNumOutputChannels { 0 };
+
+protected:
+    using ValueToText = std::function<juce::String (float, int)>;
+    using TextToValue = std::function<float (const juce::String&)>;
+
+    void createFloatParameter_ (int index, const juce::String& name, float defaultValue,
+                                const juce::AudioParameterFloatAttributes& attributes, int);
+    void createFloatParameter (int index, const juce::String& name, float defaultValue,
+                               ValueToText valueToText, TextToValue textToValue, int, bool isMeta);
+    void createFloatParameter (int index, const juce::String& name, float min, float max, float defaultValue,
+                               const juce::String& suffix, int, bool isMeta);
+    void createChoicesParameter (int index, const juce::String& name, const juce::StringArray& choices,
+                                 int defaultIndex, int = 0, bool = false);
+    void addHostMeter (std::unique_ptr<juce::RangedAudioParameter> meter);
+
+    void updateParameters() noexcept;
+
+    // Layout rule shared by the generic and the product checks: main buses present, at most stereo.
+    static bool hasUsableMainBuses (const BusesLayout& layout);
+
+    // Channels the engine processes come from the main input only; a side-chain is never audio.
+    int getEngineInputChannels() const;
+
+private:
+    template <typename Sample>
+    void process (juce::AudioBuffer<Sample>& buffer) noexcept;
+    template <typename Sample>
+    void processBypassed (juce::AudioBuffer<Sample>& buffer) noexcept;
+    void registerParameter (int index, const juce::String& name, float defaultValue);
+    void sanitiseStateValues (juce::ValueTree& tree) const;
+
+    std::array<juce::RangedAudioParameter*, maxHostMeters> hostMeterParameters {};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BaseProcessor)
+};
+
+} // namespace Quill

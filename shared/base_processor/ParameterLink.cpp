@@ -1,0 +1,69 @@
+#include "ParameterLink.h"
+
+ParameterLink::ParameterLink (juce::AudioProcessorValueTreeState& state, const juce::String& firstId,
+                              const juce::String& secondId, int mode)
+    : valueTreeState (state),
+      firstParameterId (firstId),
+      secondParameterId (secondId),
+      linkMode (mode)
+{
+    valueTreeState.addParameterListener (firstParameterId, this);
+    valueTreeState.addParameterListener (secondParameterId, this);
+
+    const auto* first = valueTreeState.getParameter (firstParameterId);
+    const auto* second = valueTreeState.getParameter (secondParameterId);
+    lastValues[0] = first != nullptr ? first->getValue() : 0.0f;
+    lastValues[1] = second != nullptr ? second->getValue() : 0.0f;
+}
+
+ParameterLink::~ParameterLink()
+{
+    // A listener left registered would be called after it is gone.
+    valueTreeState.removeParameterListener (firstParameterId, this);
+    valueTreeState.removeParameterListener (secondParameterId, this);
+}
+
+void ParameterLink::parameterChanged (const juce::String& parameterID, float newValue)
+{
+    auto* changed = valueTreeState.getParameter (parameterID);
+    if (changed == nullptr)
+        return;
+
+    const float v = changed->convertTo0to1 (newValue);
+    const bool isFirst = parameterID == firstParameterId;
+    const size_t k = isFirst ? 0 : 1;
+
+    if (updating.load() || ! enabled.load())
+    {
+        lastValues[k] = v;
+        return;
+    }
+
+    struct UpdatingScope
+    {
+        explicit UpdatingScope (std::atomic<bool>& f) : flag (f), previous (f.exchange (true)) {}
+        ~UpdatingScope() { flag = previous; }
+        std::atomic<bool>& flag;
+        bool previous;
+    } scope (updating);
+
+    auto* other = valueTreeState.getParameter (isFirst ? secondParameterId : firstParameterId);
+    if (other == nullptr)
+        return;
+
+    const float delta = v - lastValues[k].load();
+    const float current = other->getValue();
+
+    float newOther = v;
+    if (linkMode == oppositeDirection)
+        newOther = current - delta;
+    else if (linkMode == sameDirection)
+        newOther = current + delta;
+
+    lastValues[k] = v;
+
+    other->beginChangeGesture();
+    other->setValue (newOther);
+    other->sendValueChangedMessageToListeners (newOther);
+    other->endChangeGesture();
+}
