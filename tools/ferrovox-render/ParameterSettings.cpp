@@ -1,0 +1,240 @@
+#include "ParameterSettings.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+namespace Quill::Render
+{
+
+namespace
+{
+std::string trim (const std::string& text)
+{
+    const auto first = text.find_first_not_of (" \t");
+    if (first == std::string::npos)
+        return {};
+    const auto last = text.find_last_not_of (" \t");
+    return text.substr (first, last - first + 1);
+}
+
+bool equalsIgnoringCase (const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower ((unsigned char) a[i]) != std::tolower ((unsigned char) b[i]))
+            return false;
+    return true;
+}
+
+// Length of the decimal number at the start of `text`: sign, digits, point, exponent.
+std::size_t numberLength (const std::string& text)
+{
+    std::size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    std::size_t digits = 0;
+    while (i < text.size() && std::isdigit ((unsigned char) text[i]))
+        ++i, ++digits;
+    if (i < text.size() && text[i] == '.')
+        ++i;
+    while (i < text.size() && std::isdigit ((unsigned char) text[i]))
+        ++i, ++digits;
+    if (digits == 0)
+        return 0;
+
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E'))
+    {
+        std::size_t j = i + 1;
+        if (j < text.size() && (text[j] == '+' || text[j] == '-'))
+            ++j;
+        if (j < text.size() && std::isdigit ((unsigned char) text[j]))
+        {
+            while (j < text.size() && std::isdigit ((unsigned char) text[j]))
+                ++j;
+            i = j;
+        }
+    }
+    return i;
+}
+
+// The text a control shows after its number, such as "dB"; empty for choices.
+std::string unitOf (const juce::RangedAudioParameter& parameter)
+{
+    const auto shown = trim (parameter.getText (parameter.getDefaultValue(), 0).toStdString());
+    return trim (shown.substr (numberLength (shown)));
+}
+
+// Half a step of the last digit the control shows: typed numbers this close to the end of the
+// range are what the control displays there.
+double displayTolerance (const std::string& shownNumber)
+{
+    const auto point = shownNumber.find ('.');
+    int decimals = 0;
+    if (point != std::string::npos)
+        decimals = (int) (shownNumber.size() - point - 1);
+    return 0.5 * std::pow (10.0, -decimals) * (1.0 + 1.0e-9);
+}
+
+std::string joined (const juce::StringArray& items)
+{
+    return items.joinIntoString (", ").toStdString();
+}
+} // namespace
+
+bool readQuantity (const std::string& text, const std::string& unit, double& quantity)
+{
+    const auto trimmed = trim (text);
+    const auto length = numberLength (trimmed);
+    if (length == 0)
+        return false;
+
+    errno = 0;
+    const double value = std::strtod (trimmed.substr (0, length).c_str(), nullptr);
+    if (errno == ERANGE || ! std::isfinite (value))
+        return false;
+
+    auto rest = trim (trimmed.substr (length));
+    double multiplier = 1.0;
+    if (unit == "Hz" && ! rest.empty() && (rest[0] == 'k' || rest[0] == 'K'))
+    {
+        multiplier = 1000.0;
+        rest = trim (rest.substr (1));
+    }
+
+    if (! rest.empty() && ! equalsIgnoringCase (rest, unit))
+        return false;
+
+    quantity = value * multiplier;
+    return true;
+}
+
+ParameterCatalogue::ParameterCatalogue (BaseProcessor& p) : processor (p) {}
+
+juce::RangedAudioParameter& ParameterCatalogue::parameterAt (int index) const
+{
+    auto* parameter = processor.valueTreeState.getParameter (processor.parameterIds[(std::size_t) index]);
+    jassert (parameter != nullptr);
+    return *parameter;
+}
+
+int ParameterCatalogue::findIndex (const std::string& name) const
+{
+    const auto wanted = trim (name);
+    int caseInsensitiveMatch = -1;
+    juce::StringArray known;
+
+    for (int i = 0; i < processor.numParameters; ++i)
+    {
+        const auto id = processor.parameterIds[(std::size_t) i].toStdString();
+        if (id == wanted)
+            return i;
+        if (equalsIgnoringCase (id, wanted))
+            caseInsensitiveMatch = i;
+        known.add (id);
+    }
+    if (caseInsensitiveMatch >= 0)
+        return caseInsensitiveMatch;
+
+    for (int j = 0; j < processor.numHostMeters; ++j)
+        if (equalsIgnoringCase (processor.hostMeterIds[(std::size_t) j].toStdString(), wanted))
+            throw UsageError ("'" + wanted + "' is a meter the processor writes, not a control");
+
+    throw UsageError ("unknown control '" + wanted + "'; the controls are: " + joined (known));
+}
+
+float ParameterCatalogue::valueFromNormalisedText (const std::string& name, const std::string& text)
+{
+    const auto trimmed = trim (text);
+    const auto length = numberLength (trimmed);
+    errno = 0;
+    const double value = length > 0 ? std::strtod (trimmed.c_str(), nullptr) : 0.0;
+
+    if (length == 0 || length != trimmed.size() || errno == ERANGE || ! std::isfinite (value))
+        throw UsageError ("--set-normalised " + name + ": '" + text + "' is not a number");
+    if (value < 0.0 || value > 1.0)
+        throw UsageError ("--set-normalised " + name + ": " + trimmed + " is outside 0 to 1");
+    return (float) value;
+}
+
+float ParameterCatalogue::valueFromText (int index, const std::string& text) const
+{
+    auto& parameter = parameterAt (index);
+    const auto name = processor.parameterIds[(std::size_t) index].toStdString();
+
+    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (&parameter))
+    {
+        for (const auto& option : choice->choices)
+            if (equalsIgnoringCase (option.toStdString(), trim (text)))
+                return parameter.getValueForText (option);
+        throw UsageError ("--set " + name + ": '" + text + "' is not one of " + joined (choice->choices));
+    }
+
+    const auto unit = unitOf (parameter);
+    double typed = 0.0;
+    if (! readQuantity (text, unit, typed))
+        throw UsageError ("--set " + name + ": cannot read '" + text + "' as a number in " + unit);
+
+    const float value = parameter.getValueForText (juce::String (text));
+
+    // The control clamps what it cannot show; a value that landed on an end of the range is
+    // accepted only if that end is what the user typed, within the display's last digit.
+    if (value <= 0.0f || value >= 1.0f)
+    {
+        const auto shown = trim (parameter.getText (value, 0).toStdString());
+        double edge = 0.0;
+        readQuantity (shown, unit, edge);
+        if (std::abs (typed - edge) > displayTolerance (shown.substr (0, numberLength (shown))))
+            throw UsageError ("--set " + name + ": '" + text + "' is outside the range "
+                              + parameter.getText (0.0f, 0).toStdString() + " to "
+                              + parameter.getText (1.0f, 0).toStdString());
+    }
+    return value;
+}
+
+ResolvedSetting ParameterCatalogue::resolve (const ParameterSetting& setting) const
+{
+    ResolvedSetting resolved;
+    resolved.index = findIndex (setting.name);
+    const auto id = processor.parameterIds[(std::size_t) resolved.index].toStdString();
+    resolved.normalisedValue = setting.normalised ? valueFromNormalisedText (id, setting.value)
+                                                  : valueFromText (resolved.index, setting.value);
+    return resolved;
+}
+
+void ParameterCatalogue::checkProgram (int program) const
+{
+    const int count = processor.getNumPrograms();
+    if (program < 0 || program >= count)
+        throw UsageError ("--program expects a number from 0 to " + std::to_string (count - 1) + ", not "
+                          + std::to_string (program));
+}
+
+std::string ParameterCatalogue::describe() const
+{
+    std::ostringstream out;
+    out << "Controls (--set NAME=TEXT):\n";
+    for (int i = 0; i < processor.numParameters; ++i)
+    {
+        auto& parameter = parameterAt (i);
+        const auto id = processor.parameterIds[(std::size_t) i].toStdString();
+        out << "  " << id << std::string (id.size() < 11 ? 11 - id.size() : 1, ' ');
+
+        if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (&parameter))
+            out << "choices " << joined (choice->choices);
+        else
+            out << parameter.getText (0.0f, 0) << " to " << parameter.getText (1.0f, 0);
+
+        out << " (default " << parameter.getText (parameter.getDefaultValue(), 0) << ")\n";
+    }
+
+    out << "Factory programs (--program N):\n";
+    for (int p = 0; p < processor.getNumPrograms(); ++p)
+        out << "  " << p << "  " << processor.getProgramName (p) << "\n";
+    return out.str();
+}
+
+} // namespace Quill::Render

@@ -1,0 +1,401 @@
+#include "Renderer.h"
+
+#include "ParameterSettings.h"
+#include "PendingFile.h"
+
+#include "product/Processor.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <ostream>
+#include <unistd.h>
+#include <vector>
+
+namespace Quill::Render
+{
+
+namespace
+{
+// Settings when only a state is saved and no audio gives a sample rate or layout.
+constexpr double stateOnlySampleRate = 48000.0;
+constexpr int stateOnlyChannels = 2;
+// Longer inputs show progress: shorter ones finish before anyone would look.
+constexpr double progressAfterSeconds = 5.0;
+
+// ---------------------------------------------------------------------------------------------
+// Files
+
+void checkDistinctFiles (const RenderOptions& options)
+{
+    const std::vector<std::pair<std::string, std::string>> written {
+        { "OUTPUT", options.outputPath }, { "--save-state file", options.saveStatePath }
+    };
+    const std::vector<std::pair<std::string, std::string>> read {
+        { "INPUT", options.inputPath }, { "--sidechain file", options.sidechainPath }, { "--state file", options.statePath }
+    };
+
+    for (const auto& [writtenRole, writtenPath] : written)
+    {
+        if (writtenPath.empty())
+            continue;
+        for (const auto& [readRole, readPath] : read)
+            if (! readPath.empty() && isSameFile (writtenPath, readPath))
+                throw UsageError (writtenRole + " '" + writtenPath + "' is the same file as " + readRole + " '"
+                                  + readPath + "'; refusing to overwrite it");
+    }
+
+    if (! options.outputPath.empty() && ! options.saveStatePath.empty()
+        && isSameFile (options.outputPath, options.saveStatePath))
+        throw UsageError ("OUTPUT and the --save-state file are the same file");
+}
+
+juce::File fileFor (const std::string& path)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (path));
+}
+
+juce::File existingFile (const std::string& path, const std::string& role)
+{
+    const auto file = fileFor (path);
+    if (! file.exists())
+        throw RenderError (role + " '" + path + "' does not exist");
+    if (file.isDirectory())
+        throw RenderError (role + " '" + path + "' is a directory");
+    if (! file.hasReadAccess())
+        throw RenderError (role + " '" + path + "' cannot be read");
+    return file;
+}
+
+std::unique_ptr<juce::AudioFormatReader> openAudio (juce::AudioFormatManager& formats, const std::string& path,
+                                                    const std::string& role)
+{
+    const auto file = existingFile (path, role);
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    if (reader == nullptr)
+        throw RenderError (role + " '" + path + "' is not a readable WAV, AIFF or FLAC file");
+    if (reader->numChannels < 1 || reader->numChannels > 2)
+        throw RenderError (role + " '" + path + "' has " + std::to_string (reader->numChannels)
+                           + " channels; only mono and stereo are supported");
+    if (! (reader->sampleRate > 0.0) || ! std::isfinite (reader->sampleRate))
+        throw RenderError (role + " '" + path + "' has no usable sample rate");
+    if (reader->lengthInSamples < 0)
+        throw RenderError (role + " '" + path + "' has no usable length");
+    return reader;
+}
+
+juce::MemoryBlock loadState (const std::string& path, const juce::Identifier& stateType)
+{
+    juce::MemoryBlock bytes;
+    if (! existingFile (path, "--state file").loadFileAsData (bytes))
+        throw RenderError ("--state file '" + path + "' cannot be read");
+
+    // The processor ignores a malformed state without a word; here that would be a render with
+    // settings nobody asked for.
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (bytes.getData(), (int) bytes.getSize());
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType.toString()))
+        throw RenderError ("--state file '" + path + "' is not a saved Ferrovox state");
+    return bytes;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Processor set-up
+
+struct Layout
+{
+    double sampleRate = stateOnlySampleRate;
+    int inputChannels = stateOnlyChannels;
+    int outputChannels = stateOnlyChannels;
+    int sidechainChannels = 2; // an unconnected side-chain stays stereo and silent, as in a host
+};
+
+juce::AudioChannelSet channelSet (int channels)
+{
+    return channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+}
+
+void configure (FerrovoxProcessor& processor, const Layout& layout, const RenderOptions& options)
+{
+    auto buses = processor.getBusesLayout();
+    buses.inputBuses.getReference (0) = channelSet (layout.inputChannels);
+    buses.outputBuses.getReference (0) = channelSet (layout.outputChannels);
+    if (buses.inputBuses.size() > 1)
+        buses.inputBuses.getReference (1) = channelSet (layout.sidechainChannels);
+    else if (! options.sidechainPath.empty())
+        throw RenderError ("this build of the processor has no side-chain input");
+
+    if (! processor.setBusesLayout (buses))
+        throw RenderError ("the processor does not accept " + std::to_string (layout.inputChannels) + " input and "
+                           + std::to_string (layout.outputChannels) + " output channels");
+
+    processor.setProcessingPrecision (options.precision == Precision::doublePrecision
+                                          ? juce::AudioProcessor::doublePrecision
+                                          : juce::AudioProcessor::singlePrecision);
+    processor.setRateAndBufferSizeDetails (layout.sampleRate, options.blockSize);
+    processor.prepareToPlay (layout.sampleRate, options.blockSize);
+}
+
+int bufferChannels (const juce::AudioProcessor& processor)
+{
+    return std::max (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels());
+}
+
+template <typename Sample>
+void processSilentBlock (FerrovoxProcessor& processor, int blockSize)
+{
+    juce::AudioBuffer<Sample> silence (bufferChannels (processor), blockSize);
+    silence.clear();
+    juce::MidiBuffer midi;
+    processor.processBlock (silence, midi);
+}
+
+// A host plays at least one block before its program changes count (the first one after
+// loading is swallowed); after the settings the processor is prepared again so that the render
+// starts from a clean engine with every setting in place at once rather than gliding there.
+void applySettings (FerrovoxProcessor& processor, const Layout& layout, const RenderOptions& options,
+                    const juce::MemoryBlock* state, const std::vector<ResolvedSetting>& settings)
+{
+    if (options.precision == Precision::doublePrecision)
+        processSilentBlock<double> (processor, options.blockSize);
+    else
+        processSilentBlock<float> (processor, options.blockSize);
+
+    if (state != nullptr)
+        processor.setStateInformation (state->getData(), (int) state->getSize());
+    if (options.program)
+        processor.setCurrentProgram (*options.program);
+    for (const auto& setting : settings)
+        processor.setParameterValue (setting.index, setting.normalisedValue);
+
+    processor.prepareToPlay (layout.sampleRate, options.blockSize);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rendering
+
+class Progress
+{
+public:
+    Progress (std::ostream& s, bool enabled) : stream (s), shown (enabled), interactive (::isatty (STDERR_FILENO) != 0) {}
+
+    void update (juce::int64 done, juce::int64 total)
+    {
+        if (! shown || total <= 0)
+            return;
+        const int percent = (int) (done * 100 / total);
+        if (percent == lastPercent || (! interactive && percent % 10 != 0))
+            return;
+        lastPercent = percent;
+        stream << (interactive ? "\r" : "") << "ferrovox-render: " << percent << "%" << (interactive ? "" : "\n")
+               << std::flush;
+        if (interactive && percent == 100)
+            stream << "\n" << std::flush;
+    }
+
+private:
+    std::ostream& stream;
+    const bool shown;
+    const bool interactive;
+    int lastPercent = -1;
+};
+
+// Reads `count` samples from `position` into the first channels of `destination`; samples at
+// or after `end` are silence.
+void readBlock (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& destination, juce::int64 position,
+                int count, juce::int64 end, const std::string& role)
+{
+    destination.clear();
+    const auto available = (int) std::clamp<juce::int64> (end - position, 0, count);
+    if (available == 0)
+        return;
+    if (! reader.read (destination.getArrayOfWritePointers(), (int) reader.numChannels, position, available))
+        throw RenderError ("reading " + role + " failed at sample " + std::to_string (position));
+}
+
+template <typename Sample>
+void copyIntoBus (const juce::AudioProcessor& processor, int bus, const juce::AudioBuffer<float>& source,
+                  int channels, juce::AudioBuffer<Sample>& destination, int count)
+{
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        const int index = processor.getChannelIndexInProcessBlockBuffer (true, bus, ch);
+        const float* from = source.getReadPointer (ch);
+        Sample* to = destination.getWritePointer (index);
+        for (int i = 0; i < count; ++i)
+            to[i] = (Sample) from[i];
+    }
+}
+
+struct RenderPlan
+{
+    juce::int64 length = 0;  // samples in and out
+    int latency = 0;         // leading output samples dropped, trailing silence fed
+    int outputChannels = 0;
+};
+
+template <typename Sample>
+void renderSamples (FerrovoxProcessor& processor, juce::AudioFormatReader& input, juce::AudioFormatReader* sidechain,
+                    juce::AudioFormatWriter& writer, const RenderPlan& plan, int blockSize, Progress& progress)
+{
+    const int channels = bufferChannels (processor);
+    juce::AudioBuffer<Sample> storage (channels, blockSize);
+    juce::AudioBuffer<float> readBuffer (2, blockSize);
+    juce::AudioBuffer<float> writeBuffer (plan.outputChannels, blockSize);
+    juce::MidiBuffer midi;
+
+    const juce::int64 fed = plan.length + plan.latency;
+    const juce::int64 sidechainEnd = sidechain != nullptr ? std::min (plan.length, sidechain->lengthInSamples) : 0;
+
+    for (juce::int64 position = 0; position < fed; position += blockSize)
+    {
+        const int count = (int) std::min<juce::int64> (blockSize, fed - position);
+        juce::AudioBuffer<Sample> block (storage.getArrayOfWritePointers(), channels, count);
+        block.clear();
+
+        readBlock (input, readBuffer, position, count, plan.length, "INPUT");
+        copyIntoBus (processor, 0, readBuffer, (int) input.numChannels, block, count);
+        if (sidechain != nullptr)
+        {
+            readBlock (*sidechain, readBuffer, position, count, sidechainEnd, "the side-chain file");
+            copyIntoBus (processor, 1, readBuffer, (int) sidechain->numChannels, block, count);
+        }
+
+        processor.processBlock (block, midi);
+
+        const int skip = (int) std::clamp<juce::int64> (plan.latency - position, 0, count);
+        const int kept = count - skip;
+        if (kept > 0)
+        {
+            for (int ch = 0; ch < plan.outputChannels; ++ch)
+            {
+                const Sample* from = block.getReadPointer (processor.getChannelIndexInProcessBlockBuffer (false, 0, ch));
+                float* to = writeBuffer.getWritePointer (ch);
+                for (int i = 0; i < kept; ++i)
+                    to[i] = (float) from[skip + i];
+            }
+            if (! writer.writeFromAudioSampleBuffer (writeBuffer, 0, kept))
+                throw RenderError ("writing the output failed (disk full?)");
+        }
+
+        progress.update (position + count, fed);
+    }
+}
+
+void verifyWritten (const std::string& temporaryPath, const RenderPlan& plan, double sampleRate)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> check (
+        wav.createReaderFor (new juce::FileInputStream (juce::File (temporaryPath)), true));
+    if (check == nullptr || check->lengthInSamples != plan.length || (int) check->numChannels != plan.outputChannels
+        || ! juce::approximatelyEqual (check->sampleRate, sampleRate))
+        throw RenderError ("writing the output failed: the written file is incomplete");
+}
+
+void renderFile (FerrovoxProcessor& processor, juce::AudioFormatReader& input, juce::AudioFormatReader* sidechain,
+                 const Layout& layout, const RenderOptions& options, std::ostream& progressStream)
+{
+    RenderPlan plan;
+    plan.length = input.lengthInSamples;
+    plan.latency = options.compensateLatency ? processor.getLatencySamples() : 0;
+    plan.outputChannels = layout.outputChannels;
+
+    PendingFile output (options.outputPath);
+    {
+        auto stream = std::make_unique<juce::FileOutputStream> (juce::File (output.temporaryPath()));
+        if (stream->failedToOpen())
+            throw RenderError ("cannot write '" + options.outputPath + "': "
+                               + stream->getStatus().getErrorMessage().toStdString());
+        auto* rawStream = stream.get();
+
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (rawStream, layout.sampleRate, (unsigned int) layout.outputChannels, options.bits, {}, 0));
+        if (writer == nullptr)
+            throw RenderError ("cannot write a WAV file at " + std::to_string (layout.sampleRate) + " Hz");
+        stream.release(); // the writer owns it now
+
+        Progress progress (progressStream, ! options.quiet && (double) plan.length > progressAfterSeconds * layout.sampleRate);
+        if (options.precision == Precision::doublePrecision)
+            renderSamples<double> (processor, input, sidechain, *writer, plan, options.blockSize, progress);
+        else
+            renderSamples<float> (processor, input, sidechain, *writer, plan, options.blockSize, progress);
+
+        writer->flush();
+        if (rawStream->getStatus().failed())
+            throw RenderError ("writing the output failed: " + rawStream->getStatus().getErrorMessage().toStdString());
+    }
+    verifyWritten (output.temporaryPath(), plan, layout.sampleRate);
+    output.commit();
+}
+
+std::vector<ResolvedSetting> resolveSettings (FerrovoxProcessor& processor, const RenderOptions& options)
+{
+    const ParameterCatalogue catalogue (processor);
+    if (options.program)
+        catalogue.checkProgram (*options.program);
+
+    std::vector<ResolvedSetting> resolved;
+    for (const auto& setting : options.settings)
+        resolved.push_back (catalogue.resolve (setting));
+    return resolved;
+}
+} // namespace
+
+void run (const RenderOptions& options, std::ostream& out, std::ostream& progress)
+{
+    checkDistinctFiles (options);
+
+    FerrovoxProcessor processor;
+    if (options.listParameters)
+    {
+        out << ParameterCatalogue (processor).describe();
+        if (options.inputPath.empty() && options.saveStatePath.empty())
+            return;
+    }
+
+    const auto settings = resolveSettings (processor, options);
+
+    std::unique_ptr<juce::MemoryBlock> state;
+    if (! options.statePath.empty())
+        state = std::make_unique<juce::MemoryBlock> (loadState (options.statePath, processor.valueTreeState.state.getType()));
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> input, sidechain;
+    Layout layout;
+
+    if (options.rendersAudio())
+    {
+        input = openAudio (formats, options.inputPath, "INPUT");
+        layout.sampleRate = input->sampleRate;
+        layout.inputChannels = (int) input->numChannels;
+        layout.outputChannels = options.outputChannels > 0 ? options.outputChannels : layout.inputChannels;
+
+        if (! options.sidechainPath.empty())
+        {
+            sidechain = openAudio (formats, options.sidechainPath, "the side-chain file");
+            if (! juce::approximatelyEqual (sidechain->sampleRate, input->sampleRate))
+                throw RenderError ("the side-chain file runs at " + juce::String (sidechain->sampleRate).toStdString()
+                                   + " Hz but INPUT at " + juce::String (input->sampleRate).toStdString()
+                                   + " Hz; resample one of them first");
+            layout.sidechainChannels = (int) sidechain->numChannels;
+        }
+    }
+
+    configure (processor, layout, options);
+    applySettings (processor, layout, options, state.get(), settings);
+
+    juce::MemoryBlock savedState;
+    if (! options.saveStatePath.empty())
+        processor.getStateInformation (savedState);
+
+    if (input != nullptr)
+        renderFile (processor, *input, sidechain.get(), layout, options, progress);
+
+    if (! options.saveStatePath.empty())
+        writeFileAtomically (options.saveStatePath, savedState.getData(), savedState.getSize());
+}
+
+} // namespace Quill::Render
