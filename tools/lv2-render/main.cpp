@@ -1,0 +1,203 @@
+// lv2-render: runs an audio file through an LV2 effect plug-in, offline.
+
+#include "Lv2Renderer.h"
+#include "Wav.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+constexpr const char* usage =
+    "usage: lv2-render [--list-params] [--set SYMBOL=VALUE ...] [--block N] [--compensate]\n"
+    "                  PLUGIN_URI [INPUT.wav OUTPUT.wav]\n"
+    "\n"
+    "Runs INPUT.wav through the LV2 plug-in PLUGIN_URI (searched on LV2_PATH) and writes\n"
+    "OUTPUT.wav as 32-bit float at the input's rate and length.\n"
+    "  --list-params   print the plug-in's controls (ports and parameters) and its latency\n"
+    "  --set S=V       set the control with symbol (or name) S to the number V, or to the\n"
+    "                  choice labelled V; repeatable\n"
+    "  --block N       samples per run call (default 512)\n"
+    "  --compensate    remove the plug-in's reported latency from the start of the output\n"
+    "A mono input feeds every audio input of the plug-in; otherwise the channel counts must match.\n"
+    "Side-chain and optional inputs receive silence. The latency is printed on stderr.\n";
+
+constexpr int exitFailure = 1;
+constexpr int exitUsage = 2;
+
+struct Options
+{
+    bool listParams = false;
+    bool compensate = false;
+    int blockSize = 512;
+    std::vector<std::pair<std::string, std::string>> settings;
+    std::vector<std::string> positional;
+};
+
+int fail (const std::string& message, int code = exitFailure)
+{
+    std::fprintf (stderr, "lv2-render: %s\n", message.c_str());
+    return code;
+}
+
+bool parseBlockSize (const std::string& text, int& value)
+{
+    char* end = nullptr;
+    const long v = std::strtol (text.c_str(), &end, 10);
+    if (text.empty() || end != text.c_str() + text.size() || v < 1 || v > (1 << 20))
+        return false;
+    value = (int) v;
+    return true;
+}
+
+// Returns an empty string when the arguments make sense.
+std::string parseArguments (int argc, char** argv, Options& options)
+{
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string arg = argv[i];
+        const bool hasNext = i + 1 < argc;
+
+        if (arg == "--list-params")
+            options.listParams = true;
+        else if (arg == "--compensate")
+            options.compensate = true;
+        else if (arg == "--block")
+        {
+            if (! hasNext || ! parseBlockSize (argv[++i], options.blockSize))
+                return "--block needs a whole number of samples from 1 to 1048576";
+        }
+        else if (arg == "--set")
+        {
+            if (! hasNext)
+                return "--set needs SYMBOL=VALUE";
+            const std::string setting = argv[++i];
+            const auto eq = setting.rfind ('=');
+            if (eq == std::string::npos || eq == 0 || eq + 1 == setting.size())
+                return "--set needs SYMBOL=VALUE, got '" + setting + "'";
+            options.settings.emplace_back (setting.substr (0, eq), setting.substr (eq + 1));
+        }
+        else if (arg.size() > 1 && arg[0] == '-')
+            return "unknown option '" + arg + "'";
+        else
+            options.positional.push_back (arg);
+    }
+
+    const auto count = options.positional.size();
+    if (count == 3 || (count == 1 && options.listParams))
+        return {};
+    return count == 0 ? "no plug-in URI given" : "expected PLUGIN_URI INPUT.wav OUTPUT.wav";
+}
+
+// Caught before rendering rather than after it.
+std::string checkOutputFolder (const std::string& path)
+{
+    std::error_code error;
+    const auto file = std::filesystem::path (path);
+    if (std::filesystem::is_directory (file, error))
+        return "cannot write " + path + ": it is a folder";
+    const auto folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path (".");
+    if (! std::filesystem::is_directory (folder, error))
+        return "cannot write " + path + ": no folder " + folder.string();
+    return {};
+}
+
+void printControls (const Quill::Lv2Renderer& renderer)
+{
+    for (const auto& c : renderer.getControls())
+    {
+        std::printf ("%s %s default=%g", c.kind == Quill::Lv2Control::Kind::port ? "port" : "parameter",
+                     c.symbol.c_str(), c.defaultValue);
+        if (c.hasRange)
+            std::printf (" min=%g max=%g", c.minimum, c.maximum);
+        std::printf (" value=%g \"%s\"\n", c.value, c.name.c_str());
+        for (const auto& point : c.scalePoints)
+            std::printf ("    %g \"%s\"\n", point.first, point.second.c_str());
+    }
+    if (renderer.hasLatencyPort())
+        std::printf ("latency %d\n", renderer.getLatency());
+    else
+        std::printf ("latency none\n");
+    std::fflush (stdout);
+}
+
+int run (int argc, char** argv)
+{
+    Options options;
+    if (argc == 2 && (std::string (argv[1]) == "--help" || std::string (argv[1]) == "-h"))
+    {
+        std::fputs (usage, stdout);
+        return 0;
+    }
+    if (const auto error = parseArguments (argc, argv, options); ! error.empty())
+    {
+        std::fprintf (stderr, "lv2-render: %s\n%s", error.c_str(), usage);
+        return exitUsage;
+    }
+
+    const bool renders = options.positional.size() == 3;
+    Quill::AudioData input;
+    if (renders)
+    {
+        if (const auto error = Quill::readWav (options.positional[1], input); ! error.empty())
+            return fail (error);
+        if (const auto error = checkOutputFolder (options.positional[2]); ! error.empty())
+            return fail (error);
+    }
+
+    Quill::Lv2Renderer renderer;
+    if (const auto error = renderer.load (options.positional[0]); ! error.empty())
+        return fail (error);
+    for (const auto& [key, value] : options.settings)
+        if (const auto error = renderer.setControl (key, value); ! error.empty())
+            return fail (error);
+
+    const double sampleRate = renders ? input.sampleRate : 48000.0;
+    if (const auto error = renderer.instantiate (sampleRate, options.blockSize); ! error.empty())
+        return fail (error);
+
+    // A plug-in publishes its latency only once it has run: a silent block when nothing renders.
+    if (! renders)
+    {
+        if (const auto error = renderer.runSilentBlock(); ! error.empty())
+            return fail (error);
+        printControls (renderer);
+        return 0;
+    }
+
+    Quill::AudioData output;
+    if (const auto error = renderer.render (input, output, options.compensate); ! error.empty())
+        return fail (error);
+
+    if (renderer.hasLatencyPort())
+        std::fprintf (stderr, "lv2-render: latency %d samples%s\n", renderer.getLatency(),
+                      options.compensate ? " (removed)" : "");
+
+    if (const auto error = Quill::writeWav (options.positional[2], output); ! error.empty())
+        return fail (error);
+    if (options.listParams)
+        printControls (renderer);
+    return 0;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    try
+    {
+        return run (argc, argv);
+    }
+    catch (const std::exception& e)
+    {
+        return fail (e.what());
+    }
+    catch (...)
+    {
+        return fail ("unexpected failure");
+    }
+}
