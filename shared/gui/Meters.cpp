@@ -1,0 +1,59 @@
+#include "Meters.h"
+
+#include "../dsp/Numeric.h"
+#include "Filmstrip.h"
+
+namespace Quill
+{
+
+void Meter::setValue (double newValue)
+{
+    if (approximatelyEqual (newValue, value))
+        return;
+
+    value = juce::jmax (0.0, newValue);
+    if (newValue > 1.0)
+        value = 1.0;
+
+    if (label != nullptr)
+        label->setText (valueToText ? valueToText (value) : juce::String (value), juce::dontSendNotification);
+
+    repaint();
+}
+
+ImageMeter::ImageMeter (juce::Rectangle<int> bounds, const juce::String& imageName, int frameCount, bool isInverted)
+    : inverted (isInverted),
+      numFrames (juce::jmax (1, frameCount))
+{
+    setBounds (bounds);
+    setValue (0.0);
+    filmstrip = loadProductImage (imageName.toRawUTF8());
+    frameWidth = filmstrip.isValid() ? filmstrip.getWidth() : 0;
+    frameHeight = filmstrip.isValid() ? filmstrip.getHeight() / numFrames : 0;
+    setBounds (bounds);
+    setValue (0.0);
+}
+
+int ImageMeter::getFrameIndex() const
+{
+    int frame = (int) ((double) (float) (numFrames - 1) * value);
+    if (inverted)
+        frame = numFrames - 1 - frame;
+    return frame;
+}
+
+void ImageMeter::paint (juce::Graphics& g)
+{
+    drawFilmstripFrame (g, filmstrip, getFrameIndex(), frameWidth, frameHeight, getLocalBounds());
+}
+
+void ClipLamp::paint (juce::Graphics& g)
+{
+    const auto area = getLocalBounds().toFloat().reduced (1.0f);
+    g.setColour (lit ? juce::Colour (0xffff3b2f) : juce::Colour (0xff3a1010));
+    g.fillEllipse (area);
+    g.setColour (juce::Colours::black.withAlpha (0.6f));
+    g.drawEllipse (area, 1.0f);
+}
+
+} // namespace Quill

@@ -1,0 +1,23 @@
+#include "PresetManager.h"
+
+#include "../base_processor/BaseProcessor.h"
+
+namespace Quill
+{
+
+PresetManager::PresetManager (BaseProcessor& p)
+    : processor (p)
+{
+    presetBox.setTextWhenNothingSelected ("No preset Selected");
+    for (int i = 0; i < processor.getNumPrograms(); ++i)
+        presetBox.addItem (processor.getProgramName (i), processor.programs[(size_t) i].index + 1);
+    presetBox.onChange = [this] { processor.setCurrentProgram (presetBox.getSelectedItemIndex()); };
+    addAndMakeVisible (presetBox);
+}
+
+void PresetManager::resized()
+{
+    presetBox.setBounds (0, 0, getWidth(), getHeight());
+}
+
+} // namespace Quill

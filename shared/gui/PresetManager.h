@@ -1,0 +1,26 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace Quill
+{
+
+class BaseProcessor;
+
+// A drop-down list of the processor's factory programs.
+class PresetManager : public juce::Component
+{
+public:
+    explicit PresetManager (BaseProcessor& p);
+    ~PresetManager() override = default;
+
+    void resized() override;
+
+    BaseProcessor& processor;
+    juce::ComboBox presetBox;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
+};
+
+} // namespace Quill

@@ -1,0 +1,27 @@
+#include "Toggle.h"
+
+#include "Filmstrip.h"
+
+namespace Quill
+{
+
+Toggle::Toggle (const juce::String& imageName, juce::Rectangle<int> area)
+{
+    image = loadProductImage (imageName.toRawUTF8());
+    frameWidth = image.getWidth();
+    frameHeight = image.getHeight() / 2;
+    setBounds (area.getX(), area.getY(), size, size);
+}
+
+void Toggle::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    // The second click of a double-click is an ordinary press: the lever flips again.
+    juce::Button::mouseDown (e);
+}
+
+void Toggle::paint (juce::Graphics& g)
+{
+    drawFilmstripFrame (g, image, getFrameIndex(), frameWidth, frameHeight, getLocalBounds());
+}
+
+} // namespace Quill
