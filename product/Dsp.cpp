@@ -35,6 +35,13 @@ double sideChainLowFrequency (float value) noexcept
     return std::exp (5.298317366548035 * (double) value + 4.605170185988092);
 }
 
+// One NaN or infinity in the feedback loop would stay in the control voltage and every filter
+// until the next preparation; such a sample is taken as silence before it reaches any state.
+inline double finiteOrZero (double x) noexcept
+{
+    return std::isfinite (x) ? x : 0.0;
+}
+
 // Switch values arrive as choice indexes; anything unexpected (negative, NaN, huge) must still
 // give a valid index.
 int choiceIndex (float value, int maxIndex) noexcept
@@ -367,7 +374,7 @@ void FerrovoxDsp::process (int numSamples, const Sample* const* inputs, Sample* 
         for (int ch = 0; ch < channels; ++ch)
         {
             const auto c = (std::size_t) ch;
-            const double x = (double) inputs[ch][n];
+            const double x = finiteOrZero ((double) inputs[ch][n]);
             dry[ch] = dryDelay->delay (ch, x);
             inSum += dry[ch] * scale;
 
@@ -504,7 +511,7 @@ void FerrovoxDsp::processBypassed (int numSamples, const Sample* const* inputs, 
 
     for (int n = 0; n < numSamples; ++n)
         for (int ch = 0; ch < channels; ++ch)
-            outputs[ch][n] = (Sample) dryDelay->delay (ch, (double) inputs[ch][n]);
+            outputs[ch][n] = (Sample) dryDelay->delay (ch, finiteOrZero ((double) inputs[ch][n]));
 
     // Extra outputs have no delay line of their own; they repeat the first channel.
     for (int ch = channels; ch < numOutputChannels; ++ch)

@@ -192,16 +192,29 @@ TEST (SignalPath, MonoInStereoOutCarriesTheProcessedSignalOnBothOutputs)
     EXPECT_GT (rms (out[0], 1024, 2048), 0.1);
 }
 
-TEST (SignalPath, NonFiniteInputNeverCrashes)
+TEST (SignalPath, NonFiniteInputIsTakenAsSilence)
 {
-    EngineHarness<float> h;
-    h.prepare (44100.0, 64);
-    std::vector<std::vector<float>> in (2, std::vector<float> (256, 0.1f));
-    in[0][5] = std::numeric_limits<float>::quiet_NaN();
-    in[1][9] = std::numeric_limits<float>::infinity();
-    in[1][10] = -std::numeric_limits<float>::infinity();
-    h.run (in, 64);
-    SUCCEED();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const double bad : { nan, inf, -inf })
+        for (const bool bypassed : { false, true })
+        {
+            SCOPED_TRACE (::testing::Message() << bad << (bypassed ? " bypassed" : " processed"));
+            const auto tone = sine (300.0, 0.5, 48000.0, 4800);
+            auto poisoned = tone;
+            poisoned[1000] = 0.0;
+
+            EngineHarness<double> clean, dirty;
+            clean.prepare (48000.0, 64);
+            dirty.prepare (48000.0, 64);
+            auto input = stereo (poisoned, tone);
+            const auto expected = clean.run (input, 64, bypassed);
+            input[0][1000] = bad;
+            const auto out = dirty.run (input, 64, bypassed);
+            for (size_t ch = 0; ch < 2; ++ch)
+                for (size_t i = 0; i < out[ch].size(); ++i)
+                    ASSERT_EQ (out[ch][i], expected[ch][i]) << "channel " << ch << " sample " << i;
+        }
 }
 
 // ---------------------------------------------------------------------------------------------
