@@ -82,17 +82,31 @@ bool frameHasTransparency (const juce::Image& image, int frameHeight)
     return false;
 }
 
+void checkSizeAndFrames (const Filmstrip& f)
+{
+    const auto image = decode (f.table, f.identifier);
+    ASSERT_TRUE (image.isValid()) << "missing or not decodable";
+    EXPECT_EQ (image.getWidth(), f.width);
+    EXPECT_EQ (image.getHeight(), f.height);
+    ASSERT_EQ (image.getHeight() % f.frameHeight, 0) << "frames of unequal height";
+    EXPECT_EQ (image.getHeight() / f.frameHeight, f.frames);
+}
+
+void checkSeeThrough (const Filmstrip& f)
+{
+    const auto image = decode (f.table, f.identifier);
+    ASSERT_TRUE (image.isValid()) << "missing or not decodable";
+    EXPECT_TRUE (image.hasAlphaChannel());
+    ASSERT_GE (image.getHeight(), f.frameHeight);
+    EXPECT_TRUE (frameHasTransparency (image, f.frameHeight)) << "frame 0 is opaque everywhere";
+}
+
 TEST (ResourceImages, EveryImageHasItsPixelSizeAndWholeFrames)
 {
     for (const auto& f : filmstrips)
     {
         SCOPED_TRACE (f.identifier);
-        const auto image = decode (f.table, f.identifier);
-        ASSERT_TRUE (image.isValid()) << "missing or not decodable";
-        EXPECT_EQ (image.getWidth(), f.width);
-        EXPECT_EQ (image.getHeight(), f.height);
-        ASSERT_EQ (image.getHeight() % f.frameHeight, 0) << "frames of unequal height";
-        EXPECT_EQ (image.getHeight() / f.frameHeight, f.frames);
+        checkSizeAndFrames (f);
     }
 }
 
@@ -103,10 +117,7 @@ TEST (ResourceImages, ControlsAndNeedleAreSeeThrough)
         if (! f.transparent)
             continue;
         SCOPED_TRACE (f.identifier);
-        const auto image = decode (f.table, f.identifier);
-        ASSERT_TRUE (image.isValid());
-        EXPECT_TRUE (image.hasAlphaChannel());
-        EXPECT_TRUE (frameHasTransparency (image, f.frameHeight)) << "frame 0 is opaque everywhere";
+        checkSeeThrough (f);
     }
 }
 

@@ -146,28 +146,44 @@ std::string signatureFor (const std::string& fileName)
     return {};
 }
 
+void checkRequired (const Required& r)
+{
+    const auto path = fs::path (r.table->folder) / r.fileName;
+    ASSERT_TRUE (fs::is_regular_file (path)) << path << " is missing";
+
+    int size = -1;
+    const char* data = r.table->getNamedResource (r.identifier, size);
+    ASSERT_NE (data, nullptr);
+    const auto onDisk = readFile (path);
+    ASSERT_EQ (static_cast<size_t> (size), onDisk.size());
+    EXPECT_TRUE (std::string (data, static_cast<size_t> (size)) == onDisk) << "bytes differ from the file";
+
+    const auto signature = signatureFor (r.fileName);
+    ASSERT_FALSE (signature.empty());
+    EXPECT_EQ (std::string (data, std::min (static_cast<size_t> (size), signature.size())), signature);
+
+    ASSERT_NE (r.table->getOriginalFilename (r.identifier), nullptr);
+    EXPECT_STREQ (r.table->getOriginalFilename (r.identifier), r.fileName);
+}
+
 TEST (ResourceTables, RequiredResourcesAreTheFilesOnDiskByteForByte)
 {
     for (const auto& r : requiredResources)
     {
         SCOPED_TRACE (std::string (r.table->name) + "::" + r.identifier);
-        const auto path = fs::path (r.table->folder) / r.fileName;
-        ASSERT_TRUE (fs::is_regular_file (path)) << path << " is missing";
-
-        int size = -1;
-        const char* data = r.table->getNamedResource (r.identifier, size);
-        ASSERT_NE (data, nullptr);
-        const auto onDisk = readFile (path);
-        ASSERT_EQ (static_cast<size_t> (size), onDisk.size());
-        EXPECT_TRUE (std::string (data, static_cast<size_t> (size)) == onDisk) << "bytes differ from the file";
-
-        const auto signature = signatureFor (r.fileName);
-        ASSERT_FALSE (signature.empty());
-        EXPECT_EQ (std::string (data, std::min (static_cast<size_t> (size), signature.size())), signature);
-
-        ASSERT_NE (r.table->getOriginalFilename (r.identifier), nullptr);
-        EXPECT_STREQ (r.table->getOriginalFilename (r.identifier), r.fileName);
+        checkRequired (r);
     }
+}
+
+void checkEntry (const Table& table, int i)
+{
+    const auto onDisk = readFile (fs::path (table.folder) / table.originalFilenames[i]);
+    int size = -1;
+    const char* data = table.getNamedResource (table.identifiers[i], size);
+    ASSERT_NE (data, nullptr);
+    ASSERT_EQ (static_cast<size_t> (size), onDisk.size());
+    EXPECT_TRUE (std::string (data, onDisk.size()) == onDisk);
+    EXPECT_STREQ (table.getOriginalFilename (table.identifiers[i]), table.originalFilenames[i]);
 }
 
 TEST (ResourceTables, EveryEntryIsItsFileOnDisk)
@@ -176,14 +192,32 @@ TEST (ResourceTables, EveryEntryIsItsFileOnDisk)
         for (int i = 0; i < table->size; ++i)
         {
             SCOPED_TRACE (std::string (table->name) + "::" + table->identifiers[i]);
-            const auto onDisk = readFile (fs::path (table->folder) / table->originalFilenames[i]);
-            int size = -1;
-            const char* data = table->getNamedResource (table->identifiers[i], size);
-            ASSERT_NE (data, nullptr);
-            ASSERT_EQ (static_cast<size_t> (size), onDisk.size());
-            EXPECT_TRUE (std::string (data, onDisk.size()) == onDisk);
-            EXPECT_STREQ (table->getOriginalFilename (table->identifiers[i]), table->originalFilenames[i]);
+            checkEntry (*table, i);
         }
+}
+
+void checkLists (const Table& table)
+{
+    std::vector<std::string> expectedFiles;
+    for (const auto& entry : fs::directory_iterator (table.folder))
+        if (entry.is_regular_file() && belongsInTable (entry.path().filename().string()))
+            expectedFiles.push_back (entry.path().filename().string());
+    std::sort (expectedFiles.begin(), expectedFiles.end()); // std::string orders by byte
+
+    ASSERT_EQ (table.size, static_cast<int> (expectedFiles.size()));
+    EXPECT_EQ (table.identifiers[table.size], nullptr);
+    EXPECT_EQ (table.originalFilenames[table.size], nullptr);
+
+    std::set<std::string> identifiers;
+    for (int i = 0; i < table.size; ++i)
+    {
+        ASSERT_NE (table.identifiers[i], nullptr);
+        ASSERT_NE (table.originalFilenames[i], nullptr);
+        EXPECT_EQ (table.originalFilenames[i], expectedFiles[static_cast<size_t> (i)]);
+        EXPECT_EQ (table.identifiers[i], expectedIdentifier (table.originalFilenames[i]));
+        identifiers.insert (table.identifiers[i]);
+    }
+    EXPECT_EQ (identifiers.size(), static_cast<size_t> (table.size)) << "identifiers are not unique";
 }
 
 TEST (ResourceTables, ListsAreParallelCompleteAndInFileNameOrder)
@@ -191,26 +225,7 @@ TEST (ResourceTables, ListsAreParallelCompleteAndInFileNameOrder)
     for (const auto* table : bothTables)
     {
         SCOPED_TRACE (table->name);
-        std::vector<std::string> expectedFiles;
-        for (const auto& entry : fs::directory_iterator (table->folder))
-            if (entry.is_regular_file() && belongsInTable (entry.path().filename().string()))
-                expectedFiles.push_back (entry.path().filename().string());
-        std::sort (expectedFiles.begin(), expectedFiles.end()); // std::string orders by byte
-
-        ASSERT_EQ (table->size, static_cast<int> (expectedFiles.size()));
-        EXPECT_EQ (table->identifiers[table->size], nullptr);
-        EXPECT_EQ (table->originalFilenames[table->size], nullptr);
-
-        std::set<std::string> identifiers;
-        for (int i = 0; i < table->size; ++i)
-        {
-            ASSERT_NE (table->identifiers[i], nullptr);
-            ASSERT_NE (table->originalFilenames[i], nullptr);
-            EXPECT_EQ (table->originalFilenames[i], expectedFiles[static_cast<size_t> (i)]);
-            EXPECT_EQ (table->identifiers[i], expectedIdentifier (table->originalFilenames[i]));
-            identifiers.insert (table->identifiers[i]);
-        }
-        EXPECT_EQ (identifiers.size(), static_cast<size_t> (table->size)) << "identifiers are not unique";
+        checkLists (*table);
     }
 }
 
@@ -259,7 +274,7 @@ TEST (ResourceTables, NamesOtherThanIdentifiersAreNotFound)
     {
         SCOPED_TRACE (std::string (m.table->name) + ": " + m.name);
         int size = -1;
-        ASSERT_NE (m.table->getNamedResource (m.correct, size), nullptr);
+        EXPECT_NE (m.table->getNamedResource (m.correct, size), nullptr) << "the correct spelling must be found";
         size = -1;
         EXPECT_EQ (m.table->getNamedResource (m.name, size), nullptr);
         EXPECT_EQ (size, 0);
@@ -282,28 +297,33 @@ TEST (ResourceTables, NullAndEmptyNamesAreNotFound)
     }
 }
 
+void checkImpostorOf (const Table& table, const std::string& identifier)
+{
+    const auto impostor = collidingName (identifier);
+    SCOPED_TRACE (std::string (table.name) + ": " + identifier + " vs " + impostor);
+    ASSERT_FALSE (impostor.empty());
+    ASSERT_EQ (PluginBinaryData::hashResourceName (impostor.c_str()),
+               PluginBinaryData::hashResourceName (identifier.c_str()));
+    if (tableHas (table, impostor))
+        return;
+    int size = -1;
+    EXPECT_EQ (table.getNamedResource (impostor.c_str(), size), nullptr);
+    EXPECT_EQ (size, 0);
+    EXPECT_EQ (table.getOriginalFilename (impostor.c_str()), nullptr);
+}
+
 TEST (ResourceTables, ANameWithAnIdentifiersHashIsNotThatResource)
 {
-    ASSERT_EQ (PluginBinaryData::hashResourceName ("BCout_png"), PluginBinaryData::hashResourceName ("About_png"));
+    EXPECT_EQ (PluginBinaryData::hashResourceName ("BCout_png"), PluginBinaryData::hashResourceName ("About_png"));
     int size = -1;
+    EXPECT_NE (PluginBinaryData::getNamedResource ("About_png", size), nullptr);
+    size = -1;
     EXPECT_EQ (PluginBinaryData::getNamedResource ("BCout_png", size), nullptr);
     EXPECT_EQ (size, 0);
 
     for (const auto* table : bothTables)
         for (int i = 0; i < table->size; ++i)
-        {
-            const std::string identifier = table->identifiers[i];
-            const auto impostor = collidingName (identifier);
-            SCOPED_TRACE (std::string (table->name) + ": " + identifier + " vs " + impostor);
-            ASSERT_FALSE (impostor.empty());
-            ASSERT_EQ (PluginBinaryData::hashResourceName (impostor.c_str()),
-                       PluginBinaryData::hashResourceName (identifier.c_str()));
-            if (tableHas (*table, impostor))
-                continue;
-            size = -1;
-            EXPECT_EQ (table->getNamedResource (impostor.c_str(), size), nullptr);
-            EXPECT_EQ (size, 0);
-        }
+            checkImpostorOf (*table, table->identifiers[i]);
 }
 
 // ---------------------------------------------------------------------------------------------
