@@ -276,8 +276,16 @@ def output_paths(namespace, output_dir, resources):
     return paths
 
 
+def remove_stale_sources(namespace, output_dir, keep):
+    # A resource that left the folder must not leave its bytes behind for a glob to pick up.
+    for name in os.listdir(output_dir):
+        if name.startswith(namespace + "_") and name.endswith(".cpp") and name not in keep:
+            os.remove(os.path.join(output_dir, name))
+
+
 def generate(namespace, output_dir, resources):
     os.makedirs(output_dir, exist_ok=True)
+    remove_stale_sources(namespace, output_dir, {r.source_name(namespace) for r in resources})
     write_if_changed(os.path.join(output_dir, namespace + ".h"), header_text(namespace, resources))
     write_if_changed(os.path.join(output_dir, namespace + ".cpp"), lookup_source_text(namespace, resources))
     for r in resources:

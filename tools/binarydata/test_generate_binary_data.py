@@ -122,6 +122,9 @@ class Outputs(unittest.TestCase):
             rewritten = [os.path.basename(p) for p in listed if os.path.getmtime(p) > old + 1]
             self.assertEqual(rewritten, ["Tbl_b_png.cpp"])
 
+            subprocess.run([sys.executable, SCRIPT, "Tbl", out, source_b], check=True)
+            self.assertEqual(sorted(os.listdir(out)), ["Tbl.cpp", "Tbl.h", "Tbl_b_png.cpp"])
+
 
 if __name__ == "__main__":
     unittest.main()
