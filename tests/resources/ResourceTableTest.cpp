@@ -328,7 +328,7 @@ TEST (ResourceTables, ANameWithAnIdentifiersHashIsNotThatResource)
 
 // ---------------------------------------------------------------------------------------------
 
-TEST (ResourceTables, HashMatchesTheDocumentedValues)
+TEST (ResourceTables, HashMatchesKnownValues)
 {
     struct Case
     {
