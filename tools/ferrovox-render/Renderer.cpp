@@ -75,6 +75,11 @@ std::unique_ptr<juce::AudioFormatReader> openAudio (juce::AudioFormatManager& fo
     const auto file = existingFile (path, role);
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
     if (reader == nullptr)
+    {
+        // The framework picks formats by file name; a misnamed file is still worth reading.
+        reader.reset (formats.createReaderFor (std::make_unique<juce::FileInputStream> (file)));
+    }
+    if (reader == nullptr)
         throw RenderError (role + " '" + path + "' is not a readable WAV, AIFF or FLAC file");
     if (reader->numChannels < 1 || reader->numChannels > 2)
         throw RenderError (role + " '" + path + "' has " + std::to_string (reader->numChannels)

@@ -1,0 +1,220 @@
+#include "ParameterSettings.h"
+
+#include "product/Processor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace
+{
+using Quill::Render::ParameterCatalogue;
+using Quill::Render::ParameterSetting;
+using Quill::Render::readQuantity;
+using Quill::Render::UsageError;
+
+class RenderParameters : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        framework = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+        processor = std::make_unique<Quill::FerrovoxProcessor>();
+    }
+
+    void TearDown() override
+    {
+        processor.reset();
+        framework.reset();
+    }
+
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> framework;
+    std::unique_ptr<Quill::FerrovoxProcessor> processor;
+};
+
+struct GoodSetting
+{
+    const char* name;
+    const char* value;
+    bool normalised;
+    int index;
+    double expected;
+    double tolerance;
+};
+
+class RenderParametersAccept : public RenderParameters, public ::testing::WithParamInterface<GoodSetting>
+{
+};
+
+TEST_P (RenderParametersAccept, TextReadAsTheControlReadsIt)
+{
+    const auto& c = GetParam();
+    const ParameterCatalogue catalogue (*processor);
+    const auto resolved = catalogue.resolve (ParameterSetting { c.name, c.value, c.normalised });
+    EXPECT_EQ (resolved.index, c.index);
+    EXPECT_NEAR (resolved.normalisedValue, c.expected, c.tolerance) << c.name << "=" << c.value;
+}
+
+// Expected raw values from the display quantities: Thresh 48 v - 48 dB, Input 48 v - 24 dB,
+// Attack 10^(v-2) s, Release 10^v / 4 s, SC High 20 * 600^v Hz, SC Low 100 * 200^v Hz, Mix 100 v %.
+INSTANTIATE_TEST_SUITE_P (
+    Table, RenderParametersAccept,
+    ::testing::Values (
+        GoodSetting { "Thresh", "-20", false, 5, 28.0 / 48.0, 1e-7 },
+        GoodSetting { "Thresh", "-20 dB", false, 5, 28.0 / 48.0, 1e-7 },
+        GoodSetting { "Thresh", "-48", false, 5, 0.0, 0.0 },
+        GoodSetting { "Thresh", "-48.04", false, 5, 0.0, 0.0 },
+        GoodSetting { "Thresh", "0", false, 5, 1.0, 0.0 },
+        GoodSetting { "Thresh", "0.004dB", false, 5, 1.0, 0.0 },
+        GoodSetting { "Input", "12", false, 3, 0.75, 0.0 },
+        GoodSetting { "MakeUp", "-24 dB", false, 4, 0.0, 0.0 },
+        GoodSetting { "Attack", "10ms", false, 6, 0.0, 1e-6 },
+        GoodSetting { "Attack", "100 ms", false, 6, 1.0, 1e-6 },
+        GoodSetting { "Attack", "31.6227766", false, 6, 0.5, 1e-6 },
+        GoodSetting { "Release", "2.5 s", false, 7, 1.0, 1e-6 },
+        GoodSetting { "Release", "0.25", false, 7, 0.0, 1e-6 },
+        GoodSetting { "Mix", "50", false, 8, 0.5, 0.0 },
+        GoodSetting { "Mix", "100 %", false, 8, 1.0, 0.0 },
+        GoodSetting { "Mix", "0", false, 8, 0.0, 0.0 },
+        GoodSetting { "SC High", "2k", false, 9, std::log (100.0) / std::log (600.0), 1e-6 },
+        GoodSetting { "SC High", "2 kHz", false, 9, std::log (100.0) / std::log (600.0), 1e-6 },
+        GoodSetting { "SC High", "12000 Hz", false, 9, 1.0, 1e-6 },
+        GoodSetting { "SC High", "20", false, 9, 0.0, 1e-6 },
+        GoodSetting { "sc low", "100 Hz", false, 10, 0.0, 1e-6 },
+        GoodSetting { "SC Low", "20k", false, 10, 1.0, 1e-6 },
+        GoodSetting { "Mode", "Lim", false, 1, 1.0, 0.0 },
+        GoodSetting { "Mode", "comp", false, 1, 0.0, 0.0 },
+        GoodSetting { "VU Mode", "Out", false, 12, 1.0, 0.0 },
+        GoodSetting { "VU Mode", "GR", false, 12, 0.5, 0.0 },
+        GoodSetting { "Power", "off", false, 0, 0.0, 0.0 },
+        GoodSetting { "Link", "DualM", false, 2, 0.0, 0.0 },
+        GoodSetting { "Mix", "0.25", true, 8, 0.25, 0.0 },
+        GoodSetting { "Mode", "1", true, 1, 1.0, 0.0 },
+        GoodSetting { "Thresh", "0", true, 5, 0.0, 0.0 }));
+
+struct BadSetting
+{
+    const char* name;
+    const char* value;
+    bool normalised;
+    const char* messagePart;
+};
+
+class RenderParametersReject : public RenderParameters, public ::testing::WithParamInterface<BadSetting>
+{
+};
+
+TEST_P (RenderParametersReject, WithOneLineNamingTheProblem)
+{
+    const auto& c = GetParam();
+    const ParameterCatalogue catalogue (*processor);
+    try
+    {
+        catalogue.resolve (ParameterSetting { c.name, c.value, c.normalised });
+        FAIL() << c.name << "=" << c.value << " accepted";
+    }
+    catch (const UsageError& e)
+    {
+        const std::string message = e.what();
+        EXPECT_NE (message.find (c.messagePart), std::string::npos) << message;
+        EXPECT_EQ (message.find ('\n'), std::string::npos) << message;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Table, RenderParametersReject,
+    ::testing::Values (
+        BadSetting { "Treshold", "-20", false, "unknown control 'Treshold'" },
+        BadSetting { "Gain Reduction", "0.5", true, "is a meter" },
+        BadSetting { "Thresh", "-60", false, "outside the range -48.0 dB to 0.00 dB" },
+        BadSetting { "Thresh", "0.1", false, "outside the range" },
+        BadSetting { "Input", "25", false, "outside the range -24.0 dB to 24.00 dB" },
+        BadSetting { "Input", "-24.1", false, "outside the range" },
+        BadSetting { "Attack", "5ms", false, "outside the range 10.0 ms to 100.0 ms" },
+        BadSetting { "Attack", "0", false, "outside the range" },
+        BadSetting { "Attack", "-3", false, "outside the range" },
+        BadSetting { "Release", "3 s", false, "outside the range 0.25 s to 2.50 s" },
+        BadSetting { "Release", "0.2", false, "outside the range" },
+        BadSetting { "SC High", "13k", false, "outside the range 20.00 Hz to 12000 Hz" },
+        BadSetting { "SC High", "10", false, "outside the range" },
+        BadSetting { "SC Low", "50", false, "outside the range 100.0 Hz to 20000 Hz" },
+        BadSetting { "SC Low", "21k", false, "outside the range" },
+        BadSetting { "Mix", "101", false, "outside the range 0.00 % to 100.0 %" },
+        BadSetting { "Mix", "-1", false, "outside the range" },
+        BadSetting { "Thresh", "loud", false, "cannot read 'loud' as a number in dB" },
+        BadSetting { "Thresh", "-20 ms", false, "cannot read" },
+        BadSetting { "Thresh", "1k", false, "cannot read" },
+        BadSetting { "Thresh", "--3", false, "cannot read" },
+        BadSetting { "Thresh", "nan", false, "cannot read" },
+        BadSetting { "Thresh", "inf", false, "cannot read" },
+        BadSetting { "Thresh", "1e400", false, "cannot read" },
+        BadSetting { "Attack", "0.01 s", false, "cannot read '0.01 s' as a number in ms" },
+        BadSetting { "Mode", "Limit", false, "'Limit' is not one of Comp, Lim" },
+        BadSetting { "VU Mode", "2", false, "is not one of In, GR, Out" },
+        BadSetting { "Mix", "1.5", true, "outside 0 to 1" },
+        BadSetting { "Mix", "-0.1", true, "outside 0 to 1" },
+        BadSetting { "Mix", "nan", true, "is not a number" },
+        BadSetting { "Mix", "inf", true, "is not a number" },
+        BadSetting { "Mix", "1e999", true, "is not a number" },
+        BadSetting { "Mix", "0.5x", true, "is not a number" }));
+
+TEST_F (RenderParameters, ProgramNumbersAreTheProcessorsNine)
+{
+    const ParameterCatalogue catalogue (*processor);
+    EXPECT_NO_THROW (catalogue.checkProgram (0));
+    EXPECT_NO_THROW (catalogue.checkProgram (8));
+    EXPECT_THROW (catalogue.checkProgram (9), UsageError);
+    EXPECT_THROW (catalogue.checkProgram (-1), UsageError);
+}
+
+TEST_F (RenderParameters, ListingShowsRangesChoicesAndPrograms)
+{
+    const auto listing = ParameterCatalogue (*processor).describe();
+    for (const char* line : { "  Thresh     -48.0 dB to 0.00 dB (default 0.00 dB)\n",
+                              "  SC High    20.00 Hz to 12000 Hz (default 20.00 Hz)\n",
+                              "  VU Mode    choices In, GR, Out (default GR)\n",
+                              "  2  Smack\n", "  8  Bass Drum\n" })
+        EXPECT_NE (listing.find (line), std::string::npos) << line;
+    EXPECT_EQ (listing.find ("Gain Reduction"), std::string::npos);
+}
+
+struct QuantityCase
+{
+    const char* text;
+    const char* unit;
+    bool readable;
+    double quantity;
+};
+
+class RenderQuantity : public ::testing::TestWithParam<QuantityCase>
+{
+};
+
+TEST_P (RenderQuantity, ReadsANumberInTheUnit)
+{
+    const auto& c = GetParam();
+    double quantity = -12345.0;
+    EXPECT_EQ (readQuantity (c.text, c.unit, quantity), c.readable) << c.text;
+    if (c.readable)
+    {
+        EXPECT_DOUBLE_EQ (quantity, c.quantity) << c.text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, RenderQuantity,
+                          ::testing::Values (QuantityCase { "-20", "dB", true, -20.0 },
+                                             QuantityCase { " +3.5 DB ", "dB", true, 3.5 },
+                                             QuantityCase { ".5", "s", true, 0.5 },
+                                             QuantityCase { "2.", "s", true, 2.0 },
+                                             QuantityCase { "1e3", "Hz", true, 1000.0 },
+                                             QuantityCase { "2.4k", "Hz", true, 2400.0 },
+                                             QuantityCase { "2.4 KHZ", "Hz", true, 2400.0 },
+                                             QuantityCase { "2k", "dB", false, 0.0 },
+                                             QuantityCase { "", "dB", false, 0.0 },
+                                             QuantityCase { "dB", "dB", false, 0.0 },
+                                             QuantityCase { "-", "dB", false, 0.0 },
+                                             QuantityCase { "1.2.3", "dB", false, 0.0 },
+                                             QuantityCase { "5 dBs", "dB", false, 0.0 }));
+
+} // namespace
