@@ -13,12 +13,13 @@ F = np.float64
 
 # One light for every part, so shadows and highlights agree across the panel:
 # a large soft box above and to the left of the camera.
+# (No BLAS anywhere: its kernels differ between processors.)
 LIGHT = np.array([-0.50, -0.62, 1.0], F)
-LIGHT = LIGHT / np.linalg.norm(LIGHT)
+LIGHT = LIGHT / math.sqrt(float((LIGHT * LIGHT).sum()))
 
+# Debian package fonts-urw-base35.
 FONT_DIRS = {
     "urw": "/usr/share/fonts/opentype/urw-base35/",
-    "bebas": "/usr/share/fonts/opentype/bebas-neue/",
 }
 
 
@@ -198,6 +199,9 @@ def reflect_view(nx, ny, nz):
     return 2 * nz * nx, 2 * nz * ny, 2 * nz * nz - 1
 
 
+PLATE_LEVEL = 0.55  # what a part mirrors of the silver faceplate around it
+
+
 def studio_env(rx, ry, rz, softness=1.0):
     """Radiance of the photo studio around the unit, as seen in a mirror
     direction: a big soft box upper left, a strip light on the right, a lit
@@ -214,16 +218,9 @@ def studio_env(rx, ry, rz, softness=1.0):
     floor = np.where(ry > 0.35, -0.25 * (ry - 0.35), 0.0)
     room = np.clip(sky + floor, 0.02, None)
     # below the horizon of the panel plane a part sees the silver faceplate
-    plate = al_plate_level * al_smooth(0.0, 0.45, -rz)
-    room = room * (1.0 - al_smooth(0.0, 0.45, -rz)) + plate
+    below = smoothstep(0.0, 0.45, -rz)
+    room = room * (1.0 - below) + PLATE_LEVEL * below
     return box + strip + room
-
-
-al_plate_level = 0.55
-
-
-def al_smooth(e0, e1, x):
-    return smoothstep(e0, e1, x)
 
 
 def shade_metal(nx, ny, nz, tint, softness=1.0, ambient=0.06):

@@ -23,7 +23,7 @@ def _emblem(x, y, cx, cy, r):
     dx, dy = math.sin(ang), math.cos(ang)
     ax, ay = cx - dx * r * 0.25, cy - dy * r * 0.25
     bx, by = cx + dx * r * 1.25, cy + dy * r * 1.25
-    d, along, _ = al.sd_tapered_segment(x, y, ax, ay, bx, by, r * 0.05, r * 0.16)
+    d, _, _ = al.sd_tapered_segment(x, y, ax, ay, bx, by, r * 0.05, r * 0.16)
     nib = al.coverage(d, 0.8)
     return np.maximum(ring, nib)
 

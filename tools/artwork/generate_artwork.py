@@ -67,7 +67,8 @@ def render_strips():
     def glass(x, y):
         return panel.glass_layer(x + nx, y + ny)
 
-    strips["VUNeedle"] = stack([parts.needle_frame(i / 100.0, nw, nh, pivot, glass) for i in range(101)])
+    needle = parts.NeedleRenderer(nw, nh, pivot, glass)
+    strips["VUNeedle"] = stack([needle.frame(i / 100.0) for i in range(101)])
     return strips
 
 
@@ -190,8 +191,7 @@ def main(argv):
     os.makedirs(comm, exist_ok=True)
     t0 = time.time()
 
-    bg = panel.build_panel(lit=True)
-    bg_off = panel.build_panel(lit=False, glass_everywhere=True)
+    bg, bg_off = panel.build_panels()
     about_rgb = about.build_about()
     write_png(os.path.join(prod, "Background.png"), bg)
     write_png(os.path.join(prod, "BackgroundOff.png"), bg_off)

@@ -73,25 +73,30 @@ class Ink:
 
     SS = 3
 
-    def __init__(self, w=W, h=H):
-        self.w, self.h = w, h
-        self.img = Image.new("L", (w * self.SS, h * self.SS), 0)
+    def __init__(self, box=(0, 0, W, H)):
+        """box: the part of the panel (x0, y0, x1, y1) this mask covers;
+        drawing calls take panel coordinates."""
+        self.ox, self.oy = box[0], box[1]
+        self.w, self.h = box[2] - box[0], box[3] - box[1]
+        self.img = Image.new("L", (self.w * self.SS, self.h * self.SS), 0)
         self.d = ImageDraw.Draw(self.img)
+
+    def _p(self, x, y):
+        return (x - self.ox) * self.SS, (y - self.oy) * self.SS
 
     def text(self, x, y, text, fname, size, anchor="mm", tracking=0.0):
         s = self.SS
-        al.draw_tracked(self.d, x * s, y * s, text, al.font(fname, int(round(size * s))), anchor, tracking * s)
+        px, py = self._p(x, y)
+        al.draw_tracked(self.d, px, py, text, al.font(fname, int(round(size * s))), anchor, tracking * s)
 
     def line(self, x0, y0, x1, y1, width):
-        s = self.SS
-        self.d.line([(x0 * s, y0 * s), (x1 * s, y1 * s)], fill=255, width=max(1, int(round(width * s))))
+        self.d.line([self._p(x0, y0), self._p(x1, y1)], fill=255, width=max(1, int(round(width * self.SS))))
 
     def polygon(self, pts):
-        s = self.SS
-        self.d.polygon([(px * s, py * s) for px, py in pts], fill=255)
+        self.d.polygon([self._p(px, py) for px, py in pts], fill=255)
 
     def radial_tick(self, cx, cy, ang, r0, r1, width):
-        """A tapered-free tick along the radius at angle ang (radians,
+        """A straight tick along the radius at angle ang (radians,
         clockwise from twelve o'clock), drawn as a quad for exact width."""
         sx, sy = math.sin(ang), -math.cos(ang)
         px, py = -sy * width / 2, sx * width / 2
@@ -110,25 +115,23 @@ class Ink:
         self.polygon(outer + inner)
 
     def mask(self):
-        s = self.SS
-        m = np.asarray(self.img, F) / 255.0
-        return m.reshape(self.h, s, self.w, s).mean(axis=(1, 3))
+        return np.asarray(self.img.reduce(self.SS), F) / 255.0
 
 
-def apply_ink(rgb, mask, colour, opacity=0.94, rs=None, sheen=0.0):
+def apply_ink(rgb, mask, colour, opacity=0.94, rs=None):
     """Screen-printed ink: slightly translucent, a touch of ink spread and a
     faint grain of its own."""
     m = al.blur(mask, 0.45) * opacity
     col = np.asarray(colour, F)
     if rs is not None:
         grain = rs.standard_normal(mask.shape) * 0.012
-        col = col[None, None, :] * (1.0 + grain[..., None]) + sheen
+        col = col[None, None, :] * (1.0 + grain[..., None])
     return al.paint(rgb, col, m)
 
 
 # ---------------------------------------------------------------- surfaces
 
-def brushed_metal(rs, h, w, tint, level, streak=0.030, seed_shift=0):
+def brushed_metal(rs, h, w, tint, level, streak=0.030):
     """Horizontally brushed sheet: long streaks, shorter scratches, grain."""
     n1 = al.blur(rs.standard_normal((h, w)), 160.0, 0.55)
     n1 /= n1.std()
@@ -146,6 +149,18 @@ def panel_lighting(x, y):
     spot = np.exp(-(((gx - 0.30) / 0.55) ** 2 + ((gy + 0.25) / 1.1) ** 2))
     sheen = np.exp(-((gx - 0.36) / 0.16) ** 2) * (0.8 + 0.2 * (1 - gy))
     return 0.76 + 0.30 * spot + 0.07 * sheen, sheen
+
+
+class Window:
+    """A rectangle of the panel with its own pixel grid, so that local parts
+    are computed on local arrays."""
+
+    def __init__(self, box):
+        self.box = box
+        x0, y0, x1, y1 = box
+        self.sl = (slice(y0, y1), slice(x0, x1))
+        self.x, self.y = al.pixel_grid(y1 - y0, x1 - x0, 1, x0, y0)
+        self.shape = self.x.shape
 
 
 def multiply(rgb, factor):
@@ -257,7 +272,7 @@ def meter_face(x, y, lit, rs):
     return paper, light
 
 
-def meter_print(ink_black, ink_red, lit):
+def meter_print(ink_black, ink_red):
     px, py = NEEDLE_PIVOT
     a_lo, a_hi = parts.needle_angle(0.0), parts.needle_angle(1.0)
     a0 = vu_angle(0.0)
@@ -286,7 +301,13 @@ def meter_print(ink_black, ink_red, lit):
     ink_black.text(px, 318, "VU", FACE_FONT, 46, "mm", tracking=2)
 
 
-def build_meter(rgb, x, y, lit, rs, glass_everywhere):
+METER_AREA = (1040, 90, 1530, 480)
+
+
+def build_meter(rgb_full, lit, rs, glass_everywhere):
+    win = Window(METER_AREA)
+    x, y = win.x, win.y
+    rgb = rgb_full[win.sl].copy()
     x0, y0, x1, y1 = METER_WINDOW
     bx0, by0, bx1, by1 = METER_BEZEL
     # shadow of the bezel on the panel
@@ -296,8 +317,8 @@ def build_meter(rgb, x, y, lit, rs, glass_everywhere):
 
     # face
     face, light = meter_face(x, y, lit, rs)
-    ink_b, ink_r = Ink(), Ink()
-    meter_print(ink_b, ink_r, lit)
+    ink_b, ink_r = Ink(METER_AREA), Ink(METER_AREA)
+    meter_print(ink_b, ink_r)
     face = apply_ink(face, ink_b.mask(), INK, 0.95)
     face = apply_ink(face, ink_r.mask(), (0.86, 0.10, 0.07), 0.92)
     face = face * light
@@ -319,7 +340,7 @@ def build_meter(rgb, x, y, lit, rs, glass_everywhere):
     face_sh = 1 - 0.35 * np.exp(-np.clip(hy - y, 0, None) / 4.0) * al.coverage(y - hy, 1.0) * m_win
     multiply(rgb, face_sh)
     rgb = al.paint(rgb, hcol, m_h)
-    mark = Ink()
+    mark = Ink(METER_AREA)
     mark.text(NEEDLE_PIVOT[0], (hy + y1) / 2 + 1, "QUILLMORE", LEGEND_FONT, 13, "mm", tracking=5)
     rgb = apply_ink(rgb, mark.mask(), (0.55, 0.55, 0.56), 0.9)
 
@@ -345,8 +366,10 @@ def build_meter(rgb, x, y, lit, rs, glass_everywhere):
 
     # zero adjust screw in the bezel
     rgb = composite_patch(rgb, parts.screw_patch(7.0, "slot", rot=0.5, finish="black"),
-                          NEEDLE_PIVOT[0], (y1 + by1) / 2)
-    return rgb
+                          NEEDLE_PIVOT[0] - METER_AREA[0], (y1 + by1) / 2 - METER_AREA[1])
+    out = rgb_full.copy()
+    out[win.sl] = rgb
+    return out
 
 
 # ---------------------------------------------------------------- panel
@@ -454,14 +477,19 @@ def switch_legends(ink):
     ink.text(cx, cy + 58, "IN", SCALE_FONT, 20, "mm", tracking=1.0)
 
 
-def nameplate(rgb, x, y, rs):
+def nameplate(rgb_full, rs):
+    area = (NAMEPLATE[0] - 20, NAMEPLATE[1] - 20, NAMEPLATE[0] + NAMEPLATE[2] + 20, NAMEPLATE[1] + NAMEPLATE[3] + 20)
+    win = Window(area)
+    x, y = win.x, win.y
+    rgb = rgb_full[win.sl]
+    hh, ww = win.shape
     x0, y0, w, h = NAMEPLATE
     px0, py0, px1, py1 = x0 + 10, y0 + 8, x0 + w - 10, y0 + h - 8
     sh = rect_shadow(x, y, (px0, py0, px1, py1), 8, 3, 4, 3.5, 0.45)
     multiply(rgb, 1 - sh)
     sd = al.sd_round_rect(x, y, px0, py0, px1, py1, 8)
     nx, ny, nz = bevel_normal(sd, 4.0, 45.0)
-    lum = brushed_metal(rs, H, W, (1.0, 1.0, 1.05), 0.10, streak=0.06)
+    lum = brushed_metal(rs, hh, ww, (1.0, 1.0, 1.05), 0.10, streak=0.06)
     f = shade_factor(nx, ny, nz, 0.4)
     rx, ry, rz = al.reflect_view(nx, ny, nz)
     plate = lum * f[..., None] + (0.18 * np.clip(al.studio_env(rx, ry, rz, 1.5) - 0.6, 0, None))[..., None]
@@ -469,18 +497,20 @@ def nameplate(rgb, x, y, rs):
     rgb = al.paint(rgb, plate, m)
     # engraving cuts through the anodising to bright aluminium; the cut's
     # upper-left wall is in shade
-    ink = Ink()
+    ink = Ink(area)
     cx = x0 + w / 2
     ink.text(cx, y0 + 50, "Ferrovox", PLATE_FONT, 60, "mm", tracking=1.0)
     ink.text(cx, y0 + 88, "QUILLMORE", LEGEND_FONT, 17, "mm", tracking=7.0)
     cut = ink.mask()
     wall = np.clip(cut - np.roll(np.roll(cut, 2, 0), 2, 1), 0, 1)
-    metal = brushed_metal(rs, H, W, (0.98, 0.99, 1.0), 0.80, streak=0.03)
+    metal = brushed_metal(rs, hh, ww, (0.98, 0.99, 1.0), 0.80, streak=0.03)
     rgb = al.paint(rgb, metal, cut * m)
     rgb = al.paint(rgb, np.zeros_like(rgb) + 0.30, wall * 0.6 * m)
     for sx in (px0 + 16, px1 - 16):
-        rgb = composite_patch(rgb, parts.screw_patch(6.0, "cross", rot=0.8, finish="nickel"), sx, (py0 + py1) / 2)
-    return rgb
+        rgb = composite_patch(rgb, parts.screw_patch(6.0, "cross", rot=0.8, finish="nickel"),
+                              sx - area[0], (py0 + py1) / 2 - area[1])
+    rgb_full[win.sl] = rgb
+    return rgb_full
 
 
 def faceplate_screws(rgb):
@@ -500,15 +530,17 @@ def knob_shadows(x, y):
     return sh
 
 
-def photo_finish(rgb, x, y, rs, strength=1.0):
+def photo_finish(rgb, x, y, noise, strength=1.0):
     """Lens vignetting and sensor noise."""
     gx, gy = x / W - 0.5, y / H - 0.5
     vig = 1 - 0.14 * strength * (gx * gx * 1.2 + gy * gy * 0.8)
-    noise = rs.standard_normal(rgb.shape) * 0.006
     return rgb * vig[..., None] + noise
 
 
-def build_panel(lit=True, glass_everywhere=False):
+def build_panels():
+    """The front panel lit and powered off; they differ in the meter only.
+    The powered-off picture also carries the glass over the needle box, as
+    nothing is drawn over it."""
     rs = np.random.RandomState(20260301)
     x, y = al.pixel_grid(H, W)
     rgb = faceplate(rs, x, y)
@@ -517,9 +549,15 @@ def build_panel(lit=True, glass_everywhere=False):
     switch_legends(ink)
     rgb = apply_ink(rgb, ink.mask(), INK, 0.93, rs=rs)
     multiply(rgb, 1 - knob_shadows(x, y))
-    rgb = build_meter(rgb, x, y, lit, rs, glass_everywhere)
-    rgb = nameplate(rgb, x, y, rs)
+    rgb = nameplate(rgb, rs)
     rgb = ear_slots(rgb, x, y, rs)
     rgb = faceplate_screws(rgb)
-    rgb = photo_finish(rgb, x, y, rs)
-    return np.clip(rgb, 0, 1)
+    finish_rs = np.random.RandomState(20260303)
+    noise = finish_rs.standard_normal(rgb.shape) * 0.006
+    out = []
+    for lit in (True, False):
+        meter_rs = np.random.RandomState(20260304)
+        v = build_meter(rgb, lit, meter_rs, glass_everywhere=not lit)
+        v = photo_finish(v, x, y, noise)
+        out.append(np.clip(v, 0, 1))
+    return out

@@ -76,68 +76,100 @@ class KnobRenderer:
         spread = 0.35 + 0.65 * np.clip(rn / k["cap"], 0, 1)
         rng = np.random.RandomState(size)
         rings = rng.standard_normal(int(size * ss) * 2)
-        rings = np.convolve(rings, np.ones(3) / 3, mode="same")
+        rings = (rings + np.roll(rings, 1) + np.roll(rings, -1)) / 3.0
         ring_tex = rings[np.clip((r * ss * 2).astype(int), 0, rings.size - 1)]
         cap *= (1.0 + 0.045 * ring_tex)[..., None]
         cap += (0.55 * lobe * spread * (1.0 - edge))[..., None] * np.array([1.0, 1.0, 1.02])
         self.cap = cap
         self.groove = np.array([0.02, 0.02, 0.022])
+        self.rn = rn
 
         self.m_cap = al.coverage((r - k["cap"] * R) * ss, self.aa * ss / 2)
         self.m_rimin = al.coverage((r - k["rim_in"] * R) * ss, self.aa * ss / 2)
         self.m_top = al.coverage((r - k["top"] * R) * ss, self.aa * ss / 2)
         self.alpha = al.coverage((r - k["skirt"] * R) * ss, self.aa * ss / 2)
 
-    def wall(self, alpha_rot):
+        # Everything above is fixed with the light.  Per frame only the
+        # fluted wall and the two index lines change: keep flattened copies
+        # so a frame recomputes just those samples.
+        self.flat = {name: getattr(self, name).reshape(-1, *getattr(self, name).shape[2:])
+                     for name in ("x", "y", "r", "ux", "uy", "phi", "rn", "skirt", "rim", "cap",
+                                  "m_cap", "m_rimin", "m_top")}
+        self.skirt_n_flat = tuple(n.reshape(-1) for n in self.skirt_n)
+        ring = (rn > k["top"] - 0.03) & (rn < k["base"] + 0.03)
+        self.ring = ring.reshape(-1)
+        all_idx = np.arange(rn.size)
+        self.static = self._chain(all_idx, None)
+
+    def _wall(self, idx, alpha_rot):
+        f = self.flat
         k = KNOB_R
-        psi = self.phi - alpha_rot
+        ux, uy, rn, r = f["ux"][idx], f["uy"][idx], f["rn"][idx], f["r"][idx]
+        psi = f["phi"][idx] - alpha_rot
         t = psi * self.flutes / (2 * math.pi)
         c2 = np.cos(2 * math.pi * t)
         s2 = np.sin(2 * math.pi * t)
-        tx, ty = -self.uy, self.ux
+        tx, ty = -uy, ux
         nt = -0.85 * s2
-        nx = self.ux * 0.80 + tx * nt
-        ny = self.uy * 0.80 + ty * nt
-        nz = np.full_like(nx, 0.62)
-        nx, ny, nz = al.normalize3(nx, ny, nz)
+        nx, ny, nz = al.normalize3(ux * 0.80 + tx * nt, uy * 0.80 + ty * nt, np.full_like(ux, 0.62))
         col = al.shade_dielectric(nx, ny, nz, (0.02, 0.02, 0.022), gloss=0.09, softness=3.0, ambient=0.4)
         col += (0.30 * al.lambert(nx, ny, nz) ** 4)[..., None]
-        depth = al.smoothstep(k["top"], k["base"], self.rn)
+        depth = al.smoothstep(k["top"], k["base"], rn)
         col *= ((0.72 + 0.28 * c2) * (1.0 - 0.55 * depth))[..., None]
         edge = k["base"] * self.R - 0.012 * self.R * (1 - c2) / 2
-        m_base = al.coverage((self.r - edge) * self.ss, self.aa * self.ss / 2)
+        m_base = al.coverage((r - edge) * self.ss, self.aa * self.ss / 2)
         return col, m_base
 
-    def line(self, alpha_rot, r0, r1, half_width):
+    def _line(self, idx, alpha_rot, r0, r1, half_width, shift=(0.0, 0.0)):
         R = self.R
         sx, sy = math.sin(alpha_rot), -math.cos(alpha_rot)
-        d = al.sd_segment(self.x, self.y, sx * r0 * R, sy * r0 * R, sx * r1 * R, sy * r1 * R, half_width * R)
+        x = self.flat["x"][idx] - shift[0]
+        y = self.flat["y"][idx] - shift[1]
+        d = al.sd_segment(x, y, sx * r0 * R, sy * r0 * R, sx * r1 * R, sy * r1 * R, half_width * R)
         return al.coverage(d * self.ss, self.aa * self.ss / 2)
 
-    def frame(self, alpha_rot):
-        wall, m_base = self.wall(alpha_rot)
-        c = self.skirt.copy()
-        # index line painted on the skirt
-        m_line = self.line(alpha_rot, 0.685, 0.835, 0.024)
-        nx, ny, nz = self.skirt_n
-        paint_col = al.shade_dielectric(nx, ny, nz, self.line_rgb, gloss=0.05, softness=2.0, ambient=0.35)
-        c = c + (paint_col - c) * m_line[..., None]
-        c = c + (wall - c) * m_base[..., None]
-        c = c + (self.rim - c) * self.m_top[..., None]
-        c = c + (self.groove - c) * self.m_rimin[..., None]
-        cap = self.cap.copy()
-        # engraved line on the cap: dark groove, lit lower edge
-        m_eng = self.line(alpha_rot, 0.10, 0.43, 0.026)
+    def _line_box(self, alpha_rot, r0, r1, half_width):
+        R = self.R
         sx, sy = math.sin(alpha_rot), -math.cos(alpha_rot)
-        shift = 0.018 * self.R
-        lipx = self.x - (-al.LIGHT[0]) * shift
-        lipy = self.y - (-al.LIGHT[1]) * shift
-        d = al.sd_segment(lipx, lipy, sx * 0.10 * self.R, sy * 0.10 * self.R,
-                          sx * 0.43 * self.R, sy * 0.43 * self.R, 0.026 * self.R)
-        m_lip = al.coverage(d * self.ss, self.aa * self.ss / 2) * (1.0 - m_eng)
-        cap = cap * (1.0 - 0.90 * m_eng)[..., None] + (0.25 * m_lip)[..., None]
-        c = c + (cap - c) * self.m_cap[..., None]
-        rgb, a = al.downsample(c, self.alpha, self.ss)
+        pad = half_width * R + 0.05 * R + 3.0
+        xs = (sx * r0 * R, sx * r1 * R)
+        ys = (sy * r0 * R, sy * r1 * R)
+        x, y = self.flat["x"], self.flat["y"]
+        return (x > min(xs) - pad) & (x < max(xs) + pad) & (y > min(ys) - pad) & (y < max(ys) + pad)
+
+    def _chain(self, idx, alpha_rot):
+        f = self.flat
+        c = f["skirt"][idx].copy()
+        if alpha_rot is None:
+            # outside the ring the wall is either hidden or absent
+            wall = np.zeros_like(c)
+            m_base = al.coverage((f["r"][idx] - KNOB_R["base"] * self.R) * self.ss, self.aa * self.ss / 2)
+        else:
+            wall, m_base = self._wall(idx, alpha_rot)
+            # index line painted on the skirt
+            m_line = self._line(idx, alpha_rot, 0.685, 0.835, 0.024)
+            nx, ny, nz = (n[idx] for n in self.skirt_n_flat)
+            paint_col = al.shade_dielectric(nx, ny, nz, self.line_rgb, gloss=0.05, softness=2.0, ambient=0.35)
+            c = c + (paint_col - c) * m_line[..., None]
+        c = c + (wall - c) * m_base[..., None]
+        c = c + (f["rim"][idx] - c) * f["m_top"][idx][..., None]
+        c = c + (self.groove - c) * f["m_rimin"][idx][..., None]
+        cap = f["cap"][idx].copy()
+        if alpha_rot is not None:
+            # engraved line on the cap: dark groove, its far wall lit
+            m_eng = self._line(idx, alpha_rot, 0.10, 0.43, 0.026)
+            shift = (al.LIGHT[0] * 0.018 * self.R, al.LIGHT[1] * 0.018 * self.R)
+            m_lip = self._line(idx, alpha_rot, 0.10, 0.43, 0.026, shift) * (1.0 - m_eng)
+            cap = cap * (1.0 - 0.90 * m_eng)[..., None] + (0.25 * m_lip)[..., None]
+        return c + (cap - c) * f["m_cap"][idx][..., None]
+
+    def frame(self, alpha_rot):
+        sel = self.ring | self._line_box(alpha_rot, 0.685, 0.835, 0.024) | self._line_box(alpha_rot, 0.10, 0.43, 0.03)
+        idx = np.nonzero(sel)[0]
+        c = self.static.copy()
+        c[idx] = self._chain(idx, alpha_rot)
+        n = self.size * self.ss
+        rgb, a = al.downsample(c.reshape(n, n, 3), self.alpha, self.ss)
         return rgb, a
 
 
@@ -156,12 +188,6 @@ def knob_strip(size, flutes, skirt_rgb, skirt_gloss, line_rgb, frames=101):
 
 NICKEL = (0.80, 0.80, 0.82)
 CHROME = (0.92, 0.93, 0.95)
-
-
-def _shadow_layer(h, w, ss, d_fn, blur_px, strength):
-    """Soft shadow alpha from a signed distance function sampled on the grid."""
-    a = al.coverage(d_fn, 1.0) * strength
-    return al.blur(a, blur_px * ss)
 
 
 def edge_fade(x, y, half, width):
@@ -278,6 +304,7 @@ def lamp_frame(lit, size=88, ss=3):
     glow_col = np.array([1.0, 0.14, 0.06])
     if lit:
         g = 0.55 * np.exp(-np.clip(r - R_in, 0, None) / 9.0) * al.smoothstep(R_in - 2, R_in + 4, r)
+        g *= edge_fade(x, y, c, 8.0)
         rgb, alpha = al.over(rgb, alpha, np.zeros_like(rgb) + glow_col, g)
 
     # bezel: convex chrome ring
@@ -329,30 +356,36 @@ def needle_angle(value):
     return math.radians(-NEEDLE_SWEEP_DEG + 2 * NEEDLE_SWEEP_DEG * value)
 
 
-def needle_frame(value, w, h, pivot, glass, ss=3):
-    """One needle frame: its shadow on the face, the needle, and the fixed
+class NeedleRenderer:
+    """Needle frames: its shadow on the face, the needle, and the fixed
     glass reflection above both.  pivot is in frame pixels; glass(x, y)
     returns the reflection's colour and alpha for frame coordinates."""
-    x, y = al.pixel_grid(h, w, ss)
-    th = needle_angle(value)
-    sx, sy = math.sin(th), -math.cos(th)
-    r0, r1 = 40.0, 186.0
-    ax, ay = pivot[0] + sx * r0, pivot[1] + sy * r0
-    bx, by = pivot[0] + sx * r1, pivot[1] + sy * r1
-    aa = ss * 0.9
-    d, along, across = al.sd_tapered_segment(x, y, ax, ay, bx, by, 1.9, 1.15)
-    m = al.coverage(d * ss, aa)
-    ds, _, _ = al.sd_tapered_segment(x - 5.0, y - 4.0, ax, ay, bx, by, 2.2, 1.4)
-    shadow = al.blur(al.coverage(ds * ss, aa), 2.4 * ss) * 0.30
-    rgb = np.zeros(x.shape + (3,), F)
-    alpha = shadow
-    col = np.zeros_like(rgb) + np.array([0.045, 0.04, 0.04])
-    # satin paint catches a little light along its upper-left flank
-    col += (0.10 * np.clip(-across, 0, 1))[..., None]
-    rgb, alpha = al.over(rgb, alpha, col, m)
-    g_rgb, g_a = glass(x, y)
-    rgb, alpha = al.over(rgb, alpha, g_rgb, g_a)
-    return al.downsample(rgb, alpha, ss)
+
+    def __init__(self, w, h, pivot, glass, ss=3):
+        self.w, self.h, self.pivot, self.ss = w, h, pivot, ss
+        self.x, self.y = al.pixel_grid(h, w, ss)
+        self.x1, self.y1 = al.pixel_grid(h, w, 1)
+        self.glass = glass(self.x1, self.y1)
+
+    def frame(self, value):
+        th = needle_angle(value)
+        sx, sy = math.sin(th), -math.cos(th)
+        r0, r1 = 40.0, 186.0
+        px, py = self.pivot
+        ax, ay = px + sx * r0, py + sy * r0
+        bx, by = px + sx * r1, py + sy * r1
+        ss = self.ss
+        d, _, across = al.sd_tapered_segment(self.x, self.y, ax, ay, bx, by, 1.9, 1.15)
+        m = al.coverage(d * ss, ss * 0.9)
+        col = np.zeros(self.x.shape + (3,), F) + np.array([0.045, 0.04, 0.04])
+        # satin paint catches a little light along its upper-left flank
+        col += (0.10 * np.clip(-across, 0, 1))[..., None]
+        n_rgb, n_a = al.downsample(col, m, ss)
+        # the face lies a few millimetres behind: a soft, offset shadow
+        ds, _, _ = al.sd_tapered_segment(self.x1 - 3.5, self.y1 - 3.0, ax, ay, bx, by, 2.2, 1.4)
+        shadow = al.blur(al.coverage(ds, 1.0), 2.4) * 0.30
+        rgb, alpha = al.over(np.zeros_like(n_rgb), shadow, n_rgb, n_a)
+        return al.over(rgb, alpha, self.glass[0], self.glass[1])
 
 
 # ---------------------------------------------------------------- screws
@@ -397,7 +430,6 @@ def screw_patch(radius, kind, ss=3, rot=0.0, finish="black"):
         drec = np.full_like(r, 1e3)
     m_rec = al.coverage(drec * ss, aa)
     # recess: dark, its lower right wall catches light
-    lit_wall = al.coverage((drec + radius * 0.08) * ss, aa)
     rec_col = np.zeros_like(col) + 0.02
     sh_x, sh_y = x + lsx * radius * 0.12, y + lsy * radius * 0.12
     if kind == "cross":
@@ -413,7 +445,6 @@ def screw_patch(radius, kind, ss=3, rot=0.0, finish="black"):
     wall = m_rec * (1 - al.coverage(inner * ss, aa))
     rec_col = rec_col + (0.22 if finish != "black" else 0.10) * wall[..., None]
     col = col * (1 - m_rec[..., None]) + rec_col * m_rec[..., None]
-    del lit_wall
     m = al.coverage((r - radius) * ss, aa)
     rgb, alpha = al.over(rgb, alpha, col, m)
     return al.downsample(rgb, alpha, ss)
