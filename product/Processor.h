@@ -8,7 +8,8 @@
 namespace Quill
 {
 
-class FerrovoxProcessor final : public BaseProcessor
+// Not final: tests derive from it to watch the processor's own parameter hook.
+class FerrovoxProcessor : public BaseProcessor
 {
 public:
     static constexpr const char* productVersion = FERROVOX_VERSION_STRING;
@@ -17,6 +18,7 @@ public:
     FerrovoxProcessor();
     ~FerrovoxProcessor() override;
 
+    juce::AudioProcessorEditor* createEditor() override;
     bool isBusesLayoutSupported (const BusesLayout& layout) const override;
     void createParameters() override;
     void createPresets() override;
