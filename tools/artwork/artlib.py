@@ -25,7 +25,11 @@ FONT_DIRS = {
 
 def font(name, size):
     family, file = name.split(":")
-    return ImageFont.truetype(FONT_DIRS[family] + file, size)
+    path = FONT_DIRS[family] + file
+    try:
+        return ImageFont.truetype(path, size)
+    except OSError as e:
+        raise SystemExit("generate_artwork: cannot load %s (Debian package fonts-urw-base35): %s" % (path, e))
 
 
 # ---------------------------------------------------------------- geometry
