@@ -9,6 +9,9 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -434,6 +437,31 @@ TEST_F (RenderCli, ProgressOnlyForLongInputsAndNotWhenQuiet)
     const auto brief = render ({ "short.wav", "c.wav" });
     EXPECT_EQ (brief.exitCode, 0);
     EXPECT_EQ (brief.err, "");
+}
+
+// Interrupted halfway, the renderer removes its unfinished file and leaves no output.
+TEST_F (RenderCli, InterruptionLeavesNothingBehind)
+{
+    input ("in.wav", makeSignal (2, 44100 * 60, 44100.0), 44100.0);
+    const int pid = RenderTest::startRenderer ({ "--block", "1", "in.wav", "out.wav" }, folder);
+    ASSERT_GT (pid, 0);
+
+    bool writing = false;
+    for (int attempt = 0; attempt < 1000 && ! writing; ++attempt)
+    {
+        for (const auto& e : fs::directory_iterator (folder))
+            if (e.path().filename().string().rfind (".out.wav.partial-", 0) == 0 && fs::file_size (e.path()) > 100000)
+                writing = true;
+        if (! writing)
+            ::usleep (10000);
+    }
+    ::kill (pid, SIGINT);
+    int status = 0;
+    ::waitpid (pid, &status, 0);
+
+    EXPECT_TRUE (writing) << "the render never got under way";
+    EXPECT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == SIGINT);
+    EXPECT_EQ (entries(), (std::set<std::string> { "in.wav" }));
 }
 
 TEST_F (RenderCli, ReplacesAnExistingOutput)

@@ -80,13 +80,10 @@ std::string readBytes (const std::filesystem::path& path)
     return std::string (std::istreambuf_iterator<char> (in), {});
 }
 
-RunResult runRenderer (const std::vector<std::string>& arguments, const std::filesystem::path& folder)
+namespace
 {
-    char outPattern[] = "/tmp/ferrovox-render-out-XXXXXX";
-    char errPattern[] = "/tmp/ferrovox-render-err-XXXXXX";
-    const int outFd = ::mkstemp (outPattern);
-    const int errFd = ::mkstemp (errPattern);
-
+pid_t spawn (const std::vector<std::string>& arguments, const std::filesystem::path& folder, int outFd, int errFd)
+{
     std::vector<std::string> all { FERROVOX_RENDER_BINARY };
     all.insert (all.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -113,6 +110,25 @@ RunResult runRenderer (const std::vector<std::string>& arguments, const std::fil
         ::execve (argv[0], argv.data(), envp.data());
         ::_exit (127);
     }
+    return pid;
+}
+} // namespace
+
+int startRenderer (const std::vector<std::string>& arguments, const std::filesystem::path& folder)
+{
+    const int nowhere = ::open ("/dev/null", O_WRONLY);
+    const pid_t pid = spawn (arguments, folder, nowhere, nowhere);
+    ::close (nowhere);
+    return (int) pid;
+}
+
+RunResult runRenderer (const std::vector<std::string>& arguments, const std::filesystem::path& folder)
+{
+    char outPattern[] = "/tmp/ferrovox-render-out-XXXXXX";
+    char errPattern[] = "/tmp/ferrovox-render-err-XXXXXX";
+    const int outFd = ::mkstemp (outPattern);
+    const int errFd = ::mkstemp (errPattern);
+    const pid_t pid = spawn (arguments, folder, outFd, errFd);
 
     RunResult result;
     int status = 0;

@@ -40,6 +40,9 @@ struct RunResult
 // Runs the built ferrovox-render in `folder` with no display and no standard input.
 RunResult runRenderer (const std::vector<std::string>& arguments, const std::filesystem::path& folder);
 
+// Starts it in the background with its output discarded; returns the process id.
+int startRenderer (const std::vector<std::string>& arguments, const std::filesystem::path& folder);
+
 std::string readBytes (const std::filesystem::path& path);
 
 } // namespace RenderTest

@@ -299,14 +299,13 @@ void verifyWritten (const std::string& temporaryPath, const RenderPlan& plan, do
 }
 
 void renderFile (FerrovoxProcessor& processor, juce::AudioFormatReader& input, juce::AudioFormatReader* sidechain,
-                 const Layout& layout, const RenderOptions& options, std::ostream& progressStream)
+                 const Layout& layout, const RenderOptions& options, PendingFile& output, std::ostream& progressStream)
 {
     RenderPlan plan;
     plan.length = input.lengthInSamples;
     plan.latency = options.compensateLatency ? processor.getLatencySamples() : 0;
     plan.outputChannels = layout.outputChannels;
 
-    PendingFile output (options.outputPath);
     {
         auto stream = std::make_unique<juce::FileOutputStream> (juce::File (output.temporaryPath()));
         if (stream->failedToOpen())
@@ -362,6 +361,11 @@ void run (const RenderOptions& options, std::ostream& out, std::ostream& progres
 
     const auto settings = resolveSettings (processor, options);
 
+    // Created before any reading, so that an unwritable place fails at once.
+    std::unique_ptr<PendingFile> output;
+    if (options.rendersAudio())
+        output = std::make_unique<PendingFile> (options.outputPath);
+
     std::unique_ptr<juce::MemoryBlock> state;
     if (! options.statePath.empty())
         state = std::make_unique<juce::MemoryBlock> (loadState (options.statePath, processor.valueTreeState.state.getType()));
@@ -397,7 +401,7 @@ void run (const RenderOptions& options, std::ostream& out, std::ostream& progres
         processor.getStateInformation (savedState);
 
     if (input != nullptr)
-        renderFile (processor, *input, sidechain.get(), layout, options, progress);
+        renderFile (processor, *input, sidechain.get(), layout, options, *output, progress);
 
     if (! options.saveStatePath.empty())
         writeFileAtomically (options.saveStatePath, savedState.getData(), savedState.getSize());
