@@ -20,7 +20,7 @@ packages=(
   xvfb xauth x11-utils imagemagick
   # artwork, plots, manual
   python3 python3-numpy python3-pil python3-matplotlib
-  pandoc weasyprint poppler-utils fonts-dejavu-core fonts-urw-base35 npm
+  pandoc weasyprint poppler-utils fonts-dejavu-core fonts-urw-base35
 )
 
 missing=()
