@@ -61,14 +61,7 @@ FerrovoxDsp::FerrovoxDsp (BaseProcessor* owner)
       dryDelay (std::make_unique<DSP::CircularBuffer>())
 {
     latencySamples = latency;
-    targetValues[power] = 1.0;
-    targetValues[inputGain] = 1.0;
-    targetValues[stereoLink] = 1.0;
-    targetValues[thresholdGain] = 0.03162277660168379;
-    targetValues[limitBias] = 0.0;
-    targetValues[makeUpGain] = 1.0;
-    targetValues[mix] = 1.0;
-    targetValues[listen] = 0.0;
+    setDefaultControlTargets();
 }
 
 void FerrovoxDsp::prepareToPlay (double newSampleRate, int newBlockSize, int newNumInputChannels, int newNumOutputChannels)
@@ -133,7 +126,19 @@ void FerrovoxDsp::resetControls() noexcept
     mixValue = 1.0f;
     attackValue = 0.5f;
     releaseValue = 0.5f;
+    setDefaultControlTargets();
 
+    attackCoefficient = 1.0 - std::exp (-1.0 / (oversampledRate * 0.0316227766016838));
+    releaseCoefficient = 1.0 - std::exp (-1.0 / (oversampledRate * 0.8221921916437788));
+    setFilterTarget (scHighPass, DSP::secondOrderHighPass (std::min (19.999999999999996, maxFilterFrequency), oversampledRate, sideChainTwoQ));
+    setFilterTarget (scLowPass, DSP::secondOrderLowPass (std::min (19999.99999999998, maxFilterFrequency), oversampledRate, sideChainTwoQ));
+    vuMode = 1;
+}
+
+// The targets that match every parameter at its default, apart from the filter coefficients,
+// which need a sample rate.
+void FerrovoxDsp::setDefaultControlTargets() noexcept
+{
     targetValues[power] = 1.0;
     targetValues[inputGain] = 1.0;
     targetValues[stereoLink] = 1.0;
@@ -142,12 +147,6 @@ void FerrovoxDsp::resetControls() noexcept
     targetValues[makeUpGain] = 1.0;
     targetValues[mix] = 1.0;
     targetValues[listen] = 0.0;
-
-    attackCoefficient = 1.0 - std::exp (-1.0 / (oversampledRate * 0.0316227766016838));
-    releaseCoefficient = 1.0 - std::exp (-1.0 / (oversampledRate * 0.8221921916437788));
-    setFilterTarget (scHighPass, DSP::secondOrderHighPass (std::min (19.999999999999996, maxFilterFrequency), oversampledRate, sideChainTwoQ));
-    setFilterTarget (scLowPass, DSP::secondOrderLowPass (std::min (19999.99999999998, maxFilterFrequency), oversampledRate, sideChainTwoQ));
-    vuMode = 1;
 }
 
 void FerrovoxDsp::resetRunningState() noexcept

@@ -100,6 +100,7 @@ private:
     void processBypassed (int numSamples, const Sample* const* inputs, Sample* const* outputs) noexcept;
 
     void resetControls() noexcept;
+    void setDefaultControlTargets() noexcept;
     void resetRunningState() noexcept;
     void updateGainTargets() noexcept;
     void updateTimeCoefficients() noexcept;
