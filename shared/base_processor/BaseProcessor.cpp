@@ -3,6 +3,7 @@
 #include "../dsp/SampleRate.h"
 #include "ParameterText.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Quill
@@ -201,7 +202,13 @@ void BaseProcessor::updateParameters() noexcept
 
     for (int i = 0; i < numParameters; ++i)
     {
-        const float current = parameterValues[(size_t) i]->load();
+        float current = parameterValues[(size_t) i]->load();
+
+        // The framework clamps everything a host sends except NaN; the engine never gets one and
+        // keeps the value it last received.
+        if (! std::isfinite (current))
+            current = lastParameterValues[(size_t) i];
+
         if (forced || std::abs (lastParameterValues[(size_t) i] - current) >= 1.0e-4f)
         {
             lastParameterValues[(size_t) i] = current;
@@ -288,9 +295,27 @@ const juce::String BaseProcessor::getProgramName (int program)
 
 void BaseProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    const auto state = valueTreeState.copyState();
+    auto state = valueTreeState.copyState();
+    writeCurrentValues (state);
     if (const auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
+}
+
+float BaseProcessor::currentOrDefaultValue (juce::RangedAudioParameter& parameter)
+{
+    const auto* raw = valueTreeState.getRawParameterValue (parameter.paramID);
+    const float current = raw != nullptr ? raw->load() : parameter.convertFrom0to1 (parameter.getValue());
+    return std::isfinite (current) ? current : parameter.convertFrom0to1 (parameter.getDefaultValue());
+}
+
+void BaseProcessor::writeCurrentValues (juce::ValueTree& tree)
+{
+    // The framework only writes values that changed since its last flush, and never into the
+    // entries it adds after a restore: a saved state would keep a restored text such as "7" or
+    // have no value at all. Every known entry is saved with the parameter's current value.
+    for (auto child : tree)
+        if (auto* parameter = valueTreeState.getParameter (child.getProperty ("id").toString()))
+            child.setProperty ("value", (double) currentOrDefaultValue (*parameter), nullptr);
 }
 
 void BaseProcessor::sanitiseStateValues (juce::ValueTree& tree) const
@@ -314,6 +339,31 @@ void BaseProcessor::sanitiseStateValues (juce::ValueTree& tree) const
     }
 }
 
+void BaseProcessor::addMissingParameters (juce::ValueTree& tree)
+{
+    // The framework resets a parameter that a restored state lacks to its default when it adds
+    // the entry for it. Adding the entry ourselves, with the current value, keeps the value;
+    // the order is the one the framework would use, by ID.
+    juce::Array<juce::RangedAudioParameter*> missing;
+    for (auto* p : getParameters())
+    {
+        const auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (p);
+        auto* parameter = withId != nullptr ? valueTreeState.getParameter (withId->paramID) : nullptr;
+        if (parameter != nullptr && ! tree.getChildWithProperty ("id", parameter->paramID).isValid())
+            missing.add (parameter);
+    }
+
+    std::sort (missing.begin(), missing.end(), [] (const auto* a, const auto* b) { return a->paramID.compare (b->paramID) < 0; });
+
+    for (auto* parameter : missing)
+    {
+        juce::ValueTree child ("PARAM");
+        child.setProperty ("id", parameter->paramID, nullptr);
+        child.setProperty ("value", (double) currentOrDefaultValue (*parameter), nullptr);
+        tree.appendChild (child, nullptr);
+    }
+}
+
 void BaseProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     const auto xml = getXmlFromBinary (data, sizeInBytes);
@@ -325,6 +375,7 @@ void BaseProcessor::setStateInformation (const void* data, int sizeInBytes)
         return;
 
     sanitiseStateValues (tree);
+    addMissingParameters (tree);
     valueTreeState.replaceState (tree);
 }
 

@@ -117,6 +117,9 @@ private:
     void processBypassed (juce::AudioBuffer<Sample>& buffer) noexcept;
     void registerParameter (int index, const juce::String& name, float defaultValue);
     void sanitiseStateValues (juce::ValueTree& tree) const;
+    void addMissingParameters (juce::ValueTree& tree);
+    void writeCurrentValues (juce::ValueTree& tree);
+    float currentOrDefaultValue (juce::RangedAudioParameter& parameter);
 
     std::array<juce::RangedAudioParameter*, maxHostMeters> hostMeterParameters {};
 

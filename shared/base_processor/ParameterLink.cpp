@@ -62,6 +62,10 @@ void ParameterLink::parameterChanged (const juce::String& parameterID, float new
 
     lastValues[k] = v;
 
+    // The parameter would clamp by itself, but the host hears the value we send it and must
+    // never be told one outside 0..1 (the other knob running into its end stop).
+    newOther = juce::jlimit (0.0f, 1.0f, newOther);
+
     other->beginChangeGesture();
     other->setValue (newOther);
     other->sendValueChangedMessageToListeners (newOther);

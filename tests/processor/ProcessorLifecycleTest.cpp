@@ -1,6 +1,4 @@
-#include "product/Processor.h"
-
-#include <gtest/gtest.h>
+#include "ProcessorTestSupport.h"
 
 #include <cmath>
 
@@ -8,15 +6,6 @@ using Quill::FerrovoxProcessor;
 
 namespace
 {
-struct JuceEnvironment : ::testing::Environment
-{
-    void SetUp() override { initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
-    void TearDown() override { initialiser.reset(); }
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> initialiser;
-};
-
-const auto* const environment = ::testing::AddGlobalTestEnvironment (new JuceEnvironment);
-
 template <typename Sample>
 juce::AudioBuffer<Sample> impulseBuffer (int channels, int length, int position)
 {

@@ -1,0 +1,327 @@
+// What the engine hears of the parameters, and what the host hears of the meter.
+
+#include "ProcessorTestSupport.h"
+
+#include <cmath>
+#include <limits>
+
+using namespace ProcessorTest;
+
+namespace
+{
+const float productDefaults[13] = { 1.0f, 0.0f, 1.0f, 0.5f, 0.5f, 1.0f, 0.5f, 0.5f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f };
+
+std::vector<Call> everyDefaultWithItsHook()
+{
+    std::vector<Call> calls;
+    for (int i = 0; i < 13; ++i)
+    {
+        calls.push_back ({ Call::engine, i, productDefaults[i] });
+        calls.push_back ({ Call::hook, i, productDefaults[i] });
+    }
+    return calls;
+}
+
+void setRaw (Quill::BaseProcessor& p, const char* id, float normalised)
+{
+    parameter (p, id).setValueNotifyingHost (normalised);
+}
+} // namespace
+
+TEST (ParameterForwarding, FreshProcessorAtItsDefaultsForwardsNothing)
+{
+    ObservedProcessor p;
+    auto& engine = p.useRecordingEngine();
+    p.prepareToPlay (44100.0, 64);
+    processBlock (p);
+    EXPECT_TRUE (p.log.empty());
+    EXPECT_EQ (engine.processedBlocks, 1);
+}
+
+TEST (ParameterForwarding, ValuesChangedBeforeTheFirstBlockAreForwardedThen)
+{
+    ObservedProcessor p;
+    p.useRecordingEngine();
+    setRaw (p, "Thresh", 0.25f);
+    setRaw (p, "Power", 0.0f);
+    p.prepareToPlay (44100.0, 64);
+    processBlock (p);
+    EXPECT_EQ (p.log, (std::vector<Call> { { Call::engine, 0, 0.0f }, { Call::hook, 0, 0.0f },
+                                          { Call::engine, 5, 0.25f }, { Call::hook, 5, 0.25f } }));
+}
+
+TEST (ParameterForwarding, MovesSmallerThanTheThresholdWaitUntilTheyAddUp)
+{
+    ObservedProcessor p;
+    p.useRecordingEngine();
+    p.prepareToPlay (44100.0, 64);
+    processBlock (p);
+
+    setRaw (p, "Attack", 0.50005f);
+    processBlock (p);
+    EXPECT_TRUE (p.log.empty()) << "0.5 -> 0.50005 is below 1e-4";
+
+    setRaw (p, "Attack", 0.5001f);
+    processBlock (p);
+    EXPECT_EQ (engineCalls (p.log), (std::vector<Call> { { Call::engine, 6, 0.5001f } }));
+
+    // The threshold itself, 1e-4 in single precision, is far enough.
+    setRaw (p, "Attack", 0.0f);
+    processBlock (p);
+    p.log.clear();
+    setRaw (p, "Attack", 0.99e-4f);
+    processBlock (p);
+    EXPECT_TRUE (p.log.empty());
+    setRaw (p, "Attack", 1.0e-4f);
+    processBlock (p);
+    EXPECT_EQ (engineCalls (p.log), (std::vector<Call> { { Call::engine, 6, 1.0e-4f } }));
+}
+
+TEST (ParameterForwarding, ASlowRampIsForwardedEachTimeItHasMovedFarEnough)
+{
+    ObservedProcessor p;
+    p.useRecordingEngine();
+    p.prepareToPlay (44100.0, 64);
+    processBlock (p);
+
+    std::vector<int> forwardedAtStep;
+    for (int step = 1; step <= 10; ++step)
+    {
+        p.log.clear();
+        setRaw (p, "Input", 0.5f + 0.00004f * (float) step);
+        processBlock (p);
+        if (! engineCalls (p.log).empty())
+            forwardedAtStep.push_back (step);
+    }
+    EXPECT_EQ (forwardedAtStep, (std::vector<int> { 3, 6, 9 }));
+}
+
+TEST (ParameterForwarding, ChangedSettingsResendEveryParameterInIndexOrderWithItsHook)
+{
+    const struct { const char* what; double rate; int block; bool disableSideChain; bool resends; } cases[] = {
+        { "same settings", 44100.0, 64, false, false },
+        { "rate one ulp away", std::nextafter (44100.0, 0.0), 64, false, false },
+        { "new sample rate", 48000.0, 64, false, true },
+        { "new block size", 44100.0, 128, false, true },
+        { "fewer input channels", 44100.0, 64, true, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ObservedProcessor p;
+        p.useRecordingEngine();
+        p.prepareToPlay (44100.0, 64);
+        processBlock (p);
+        ASSERT_TRUE (p.log.empty());
+
+        if (c.disableSideChain)
+            ASSERT_TRUE (p.getBus (true, 1)->enable (false));
+        p.prepareToPlay (c.rate, c.block);
+        processBlock (p);
+        EXPECT_EQ (p.log, c.resends ? everyDefaultWithItsHook() : std::vector<Call> {});
+
+        p.log.clear();
+        processBlock (p);
+        EXPECT_TRUE (p.log.empty()) << "the forced update lasts one block";
+    }
+}
+
+TEST (ParameterForwarding, AForcedUpdateSendsTheCurrentValuesNotTheDefaults)
+{
+    ObservedProcessor p;
+    p.useRecordingEngine();
+    p.prepareToPlay (44100.0, 64);
+    setRaw (p, "Mix", 0.25f);
+    setRaw (p, "VU Mode", 1.0f);
+    processBlock (p);
+    p.log.clear();
+
+    p.prepareToPlay (96000.0, 64);
+    processBlock (p);
+    auto expected = everyDefaultWithItsHook();
+    expected[16] = expected[17] = { Call::engine, 8, 0.25f };
+    expected[17].source = Call::hook;
+    expected[24] = expected[25] = { Call::engine, 12, 2.0f };
+    expected[25].source = Call::hook;
+    EXPECT_EQ (p.log, expected);
+}
+
+TEST (ParameterForwarding, EveryProcessedBlockPublishesTheMeterInsideOneGesture)
+{
+    for (const bool doublePrecision : { false, true })
+    {
+        ObservedProcessor p;
+        auto& engine = p.useRecordingEngine (0.25);
+        p.setProcessingPrecision (doublePrecision ? juce::AudioProcessor::doublePrecision : juce::AudioProcessor::singlePrecision);
+        p.prepareToPlay (44100.0, 64);
+        HostListener host (p);
+        const int meter = hostIndex (p, "Gain Reduction");
+        ASSERT_EQ (meter, 0);
+
+        for (int block = 0; block < 3; ++block)
+        {
+            juce::MidiBuffer midi;
+            if (doublePrecision)
+            {
+                juce::AudioBuffer<double> buffer (4, 64);
+                buffer.clear();
+                p.processBlock (buffer, midi);
+            }
+            else
+            {
+                juce::AudioBuffer<float> buffer (4, 64);
+                buffer.clear();
+                p.processBlock (buffer, midi);
+            }
+        }
+
+        const auto events = host.eventsFor (meter);
+        ASSERT_EQ (events.size(), 9u);
+        for (size_t i = 0; i < events.size(); i += 3)
+        {
+            EXPECT_EQ (events[i].kind, HostEvent::gestureBegin);
+            EXPECT_EQ (events[i + 1].kind, HostEvent::valueChanged);
+            EXPECT_EQ (events[i + 1].value, 0.25f);
+            EXPECT_EQ (events[i + 2].kind, HostEvent::gestureEnd);
+        }
+        EXPECT_EQ (host.events.size(), events.size()) << "nothing else is told to the host";
+        EXPECT_EQ (engine.hostMeterQueries, (std::vector<int> { 0, 0, 0 }));
+        EXPECT_EQ (rawValue (p, "Gain Reduction"), 0.25f);
+        EXPECT_TRUE (engineCalls (p.log).empty()) << "the meter is not a control of the engine";
+    }
+}
+
+TEST (ParameterForwarding, TheProductEngineReportsAConstantZeroMeter)
+{
+    Quill::FerrovoxProcessor p;
+    p.prepareToPlay (44100.0, 256);
+    parameter (p, "Thresh").setValueNotifyingHost (0.0f);
+    HostListener host (p);
+
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 20; ++block)
+    {
+        juce::AudioBuffer<float> buffer (4, 256);
+        for (int ch = 0; ch < 4; ++ch)
+            for (int i = 0; i < 256; ++i)
+                buffer.setSample (ch, i, 0.9f * std::sin (0.05f * (float) (block * 256 + i)));
+        p.processBlock (buffer, midi);
+    }
+
+    EXPECT_EQ (host.count (HostEvent::gestureBegin, 0), 20);
+    EXPECT_EQ (host.count (HostEvent::gestureEnd, 0), 20);
+    for (const auto& e : host.eventsFor (0))
+        if (e.kind == HostEvent::valueChanged)
+            EXPECT_EQ (e.value, 0.0f);
+    EXPECT_EQ (rawValue (p, "Gain Reduction"), 0.0f);
+}
+
+TEST (ParameterForwarding, ABypassedBlockForwardsNothingAndLeavesTheMeterAlone)
+{
+    ObservedProcessor p;
+    auto& engine = p.useRecordingEngine (0.5);
+    p.prepareToPlay (44100.0, 64);
+    HostListener host (p);
+
+    setRaw (p, "Release", 0.75f);
+    host.events.clear();
+    processBypassedBlock (p);
+    EXPECT_TRUE (p.log.empty());
+    EXPECT_TRUE (host.events.empty());
+    EXPECT_TRUE (engine.hostMeterQueries.empty());
+    EXPECT_EQ (engine.bypassedBlocks, 1);
+    EXPECT_EQ (rawValue (p, "Gain Reduction"), 0.0f);
+
+    processBlock (p);
+    EXPECT_EQ (engineCalls (p.log), (std::vector<Call> { { Call::engine, 7, 0.75f } }));
+}
+
+// The host may send anything; the framework clamps what it keeps, and the engine only ever sees
+// values of the parameter's range.
+TEST (ParameterForwarding, ValuesFromOutsideTheRangeReachTheEngineClamped)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct { const char* id; int index; float sent; float forwarded; } cases[] = {
+        { "Attack", 6, 1.5f, 1.0f },   { "Attack", 6, -0.5f, 0.0f }, { "Input", 3, inf, 1.0f },
+        { "Input", 3, -inf, 0.0f },    { "VU Mode", 12, 7.0f, 2.0f }, { "Power", 0, -3.0f, 0.0f },
+        { "SC High", 9, 100.0f, 1.0f }, { "Mix", 8, -1.0e30f, 0.0f },
+    };
+    for (const auto& c : cases)
+    {
+        ObservedProcessor p;
+        p.useRecordingEngine();
+        p.prepareToPlay (44100.0, 64);
+        processBlock (p);
+        setRaw (p, c.id, c.sent);
+        processBlock (p);
+        EXPECT_EQ (engineCalls (p.log), (std::vector<Call> { { Call::engine, c.index, c.forwarded } }))
+            << c.id << " sent " << c.sent;
+    }
+}
+
+TEST (ParameterForwarding, NotANumberFromTheHostNeverReachesTheEngine)
+{
+    for (const char* id : { "Attack", "VU Mode" })
+    {
+        ObservedProcessor p;
+        p.useRecordingEngine();
+        p.prepareToPlay (44100.0, 64);
+        setRaw (p, id, 0.0f);
+        processBlock (p);
+        p.log.clear();
+
+        setRaw (p, id, std::numeric_limits<float>::quiet_NaN());
+        processBlock (p);
+        EXPECT_TRUE (p.log.empty()) << id;
+
+        // A forced update re-sends what the engine last had.
+        p.prepareToPlay (48000.0, 64);
+        processBlock (p);
+        for (const auto& c : p.log)
+            EXPECT_TRUE (std::isfinite (c.value)) << id << " " << c;
+        EXPECT_EQ (p.log.size(), 26u);
+
+        setRaw (p, id, 1.0f);
+        p.log.clear();
+        processBlock (p);
+        EXPECT_EQ (engineCalls (p.log).size(), 1u) << id << " recovers at the next real value";
+    }
+}
+
+TEST (ParameterForwarding, TypedMixValuesReachTheEngineAsFractions)
+{
+    const struct { const char* text; float forwarded; } cases[] = { { "50", 0.5f }, { "150", 1.0f }, { "0", 0.0f } };
+    for (const auto& c : cases)
+    {
+        ObservedProcessor p;
+        p.useRecordingEngine();
+        p.prepareToPlay (44100.0, 64);
+        processBlock (p);
+        auto& mix = parameter (p, "Mix");
+        mix.setValueNotifyingHost (mix.getValueForText (c.text));
+        processBlock (p);
+        const auto calls = engineCalls (p.log);
+        if (c.forwarded == 1.0f)
+            EXPECT_TRUE (calls.empty()) << "150 % clamps to the 100 % it already has";
+        else
+            EXPECT_EQ (calls, (std::vector<Call> { { Call::engine, 8, c.forwarded } })) << c.text;
+        EXPECT_EQ (rawValue (p, "Mix"), c.forwarded) << c.text;
+    }
+}
+
+TEST (ParameterForwarding, SetParameterValueIsOneHostGesture)
+{
+    ObservedProcessor p;
+    p.useRecordingEngine();
+    HostListener host (p);
+    p.setParameterValue (5, 0.25f);
+
+    const int thresh = hostIndex (p, "Thresh");
+    const auto events = host.eventsFor (thresh);
+    ASSERT_EQ (events.size(), 3u);
+    EXPECT_EQ (events[0].kind, HostEvent::gestureBegin);
+    EXPECT_EQ (events[1].kind, HostEvent::valueChanged);
+    EXPECT_EQ (events[1].value, 0.25f);
+    EXPECT_EQ (events[2].kind, HostEvent::gestureEnd);
+    EXPECT_EQ (rawValue (p, "Thresh"), 0.25f);
+}

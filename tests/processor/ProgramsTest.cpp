@@ -1,0 +1,284 @@
+// The nine factory programs: table, recall, clamping, and the program change a host sends
+// before the first block.
+
+#include "ProcessorTestSupport.h"
+
+#include <cmath>
+
+using namespace ProcessorTest;
+using Quill::FerrovoxProcessor;
+
+namespace
+{
+struct ProgramRow
+{
+    const char* name;
+    float values[13];
+};
+
+const ProgramRow programTable[] = {
+    { "Default", { 1, 0, 1, 0.5f, 0.5f, 1, 0.5f, 0.5f, 1, 0, 1, 0, 0.5f } },
+    { "Slight Punch", { 1, 0, 1, 0.503778f, 0.494972f, 0.762344f, 0.003054f, 0.354034f, 1, 0, 1, 0, 0.5f } },
+    { "Smack", { 1, 0, 1, 0.5f, 0.757898f, 0.166903f, 0.003054f, 0.354034f, 1, 0.841193f, 0.845781f, 0, 0.5f } },
+    { "Tough Limit", { 1, 1, 1, 0.508082f, 0.5f, 0.34625f, 0, 1, 1, 0, 1, 0, 0.5f } },
+    { "Sticky Glue", { 1, 0, 1, 0.5f, 0.5f, 0.509048f, 0.154219f, 0.166577f, 1, 0, 0.67848f, 0, 0.5f } },
+    { "Vocal Tamer", { 1, 0, 1, 0.69196f, 0.5f, 0.510994f, 0.5f, 0.5f, 1, 0, 1, 0, 0.5f } },
+    { "Drum Group Tamer", { 1, 0, 1, 0.5f, 0.5f, 0.675994f, 0.003054f, 0.255526f, 1, 0, 1, 0, 0.5f } },
+    { "Snare Drum", { 1, 0, 1, 0.5f, 0.660128f, 0.36858f, 0.003054f, 0.354034f, 1, 0.352685f, 0.669034f, 0, 0.5f } },
+    { "Bass Drum", { 1, 0, 1, 0.5f, 0.660128f, 0.36858f, 0.003054f, 0.354034f, 1, 0.841193f, 0.845781f, 0, 0.5f } },
+};
+
+// The texts the parameters show after each program. Release is written by its formula,
+// 10^v / 4 seconds with two decimals: 0.354034 is 0.565 s and shows as 0.56 s.
+struct TextRow
+{
+    const char* mode;
+    const char* input;
+    const char* makeUp;
+    const char* thresh;
+    const char* attack;
+    const char* release;
+    const char* scHigh;
+    const char* scLow;
+};
+
+const TextRow programTexts[] = {
+    { "Comp", "0.00 dB", "0.00 dB", "0.00 dB", "31.6 ms", "0.79 s", "20.00 Hz", "20000 Hz" },
+    { "Comp", "0.18 dB", "-0.24 dB", "-11.4 dB", "10.1 ms", "0.56 s", "20.00 Hz", "20000 Hz" },
+    { "Comp", "0.00 dB", "12.38 dB", "-39.9 dB", "10.1 ms", "0.56 s", "4345. Hz", "8834. Hz" },
+    { "Lim", "0.39 dB", "0.00 dB", "-31.3 dB", "10.0 ms", "2.50 s", "20.00 Hz", "20000 Hz" },
+    { "Comp", "0.00 dB", "0.00 dB", "-23.5 dB", "14.3 ms", "0.37 s", "20.00 Hz", "3640. Hz" },
+    { "Comp", "9.21 dB", "0.00 dB", "-23.4 dB", "31.6 ms", "0.79 s", "20.00 Hz", "20000 Hz" },
+    { "Comp", "0.00 dB", "0.00 dB", "-15.5 dB", "10.1 ms", "0.45 s", "20.00 Hz", "20000 Hz" },
+    { "Comp", "0.00 dB", "7.69 dB", "-30.3 dB", "10.1 ms", "0.56 s", "190.9 Hz", "3463. Hz" },
+    { "Comp", "0.00 dB", "7.69 dB", "-30.3 dB", "10.1 ms", "0.56 s", "4345. Hz", "8834. Hz" },
+};
+
+const int choiceCounts[13] = { 2, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 2, 3 };
+
+// A processor past its first block, so program changes are no longer swallowed.
+struct Running
+{
+    Running()
+    {
+        p.prepareToPlay (44100.0, 64);
+        processBlock (p);
+    }
+    FerrovoxProcessor p;
+};
+
+std::string text (Quill::BaseProcessor& p, const char* id)
+{
+    return parameter (p, id).getCurrentValueAsText().toStdString();
+}
+} // namespace
+
+TEST (Programs, TheTableHoldsNineProgramsWithTheirNamesAndValues)
+{
+    FerrovoxProcessor p;
+    ASSERT_EQ (p.numPrograms, 9);
+    EXPECT_EQ (p.getNumPrograms(), 9);
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+    for (int i = 0; i < 9; ++i)
+    {
+        SCOPED_TRACE (i);
+        const auto& program = p.programs[(size_t) i];
+        EXPECT_EQ (program.index, i);
+        EXPECT_EQ (program.name, programTable[i].name);
+        EXPECT_EQ (p.getProgramName (i), programTable[i].name);
+        ASSERT_EQ (program.numValues, 13);
+        for (int j = 0; j < 13; ++j)
+            EXPECT_EQ (program.values[(size_t) j], programTable[i].values[j]) << "value " << j;
+    }
+}
+
+TEST (Programs, NamesOfOutOfRangeNumbersAreClamped)
+{
+    const struct { int number; const char* name; } cases[] = {
+        { -5, "Default" }, { -1, "Default" }, { 0, "Default" }, { 1, "Slight Punch" },
+        { 6, "Drum Group Tamer" }, { 8, "Bass Drum" }, { 9, "Bass Drum" }, { 42, "Bass Drum" },
+    };
+    FerrovoxProcessor p;
+    for (const auto& c : cases)
+        EXPECT_EQ (p.getProgramName (c.number), c.name) << c.number;
+}
+
+TEST (Programs, EachProgramSetsEveryControl)
+{
+    for (int i = 0; i < 9; ++i)
+    {
+        SCOPED_TRACE (programTable[i].name);
+        Running r;
+        r.p.setCurrentProgram (i);
+        EXPECT_EQ (r.p.getCurrentProgram(), i);
+        for (int j = 0; j < 13; ++j)
+        {
+            const float stored = programTable[i].values[j];
+            const float expectedRaw = choiceCounts[j] > 0 ? std::round (stored * (float) (choiceCounts[j] - 1)) : stored;
+            EXPECT_EQ (rawValue (r.p, r.p.parameterIds[(size_t) j]), expectedRaw) << r.p.parameterIds[(size_t) j];
+        }
+    }
+}
+
+TEST (Programs, EachProgramShowsTheTextsOfItsTable)
+{
+    for (int i = 0; i < 9; ++i)
+    {
+        SCOPED_TRACE (programTable[i].name);
+        Running r;
+        r.p.setCurrentProgram (i);
+        const auto& t = programTexts[i];
+        EXPECT_EQ (text (r.p, "Power"), "On");
+        EXPECT_EQ (text (r.p, "Mode"), t.mode);
+        EXPECT_EQ (text (r.p, "Link"), "Stereo");
+        EXPECT_EQ (text (r.p, "Input"), t.input);
+        EXPECT_EQ (text (r.p, "MakeUp"), t.makeUp);
+        EXPECT_EQ (text (r.p, "Thresh"), t.thresh);
+        EXPECT_EQ (text (r.p, "Attack"), t.attack);
+        EXPECT_EQ (text (r.p, "Release"), t.release);
+        EXPECT_EQ (text (r.p, "Mix"), "100.0 %");
+        EXPECT_EQ (text (r.p, "SC High"), t.scHigh);
+        EXPECT_EQ (text (r.p, "SC Low"), t.scLow);
+        EXPECT_EQ (text (r.p, "SC Listen"), "Off");
+        EXPECT_EQ (text (r.p, "VU Mode"), "GR");
+    }
+}
+
+TEST (Programs, OutOfRangeNumbersSelectTheNearestEnd)
+{
+    const struct { int number; int selected; } cases[] = { { 99, 8 }, { 9, 8 }, { -3, 0 }, { 0, 0 }, { 7, 7 } };
+    for (const auto& c : cases)
+    {
+        Running r;
+        r.p.setCurrentProgram (4);
+        r.p.setCurrentProgram (c.number);
+        EXPECT_EQ (r.p.getCurrentProgram(), c.selected) << c.number;
+        EXPECT_EQ (rawValue (r.p, "SC High"), programTable[c.selected].values[9]) << c.number;
+        EXPECT_EQ (rawValue (r.p, "Thresh"), programTable[c.selected].values[5]) << c.number;
+    }
+}
+
+TEST (Programs, ToughLimitAfterOneBlock)
+{
+    Running r;
+    r.p.setCurrentProgram (3);
+    EXPECT_EQ (r.p.getCurrentProgram(), 3);
+    EXPECT_EQ (text (r.p, "Mode"), "Lim");
+    EXPECT_EQ (rawValue (r.p, "Release"), 1.0f);
+    EXPECT_EQ (text (r.p, "Thresh"), "-31.3 dB");
+}
+
+TEST (Programs, TheFirstChangeOnAFreshInstanceIsSwallowed)
+{
+    FerrovoxProcessor p;
+    const auto before = rawValues (p);
+    p.setCurrentProgram (3);
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+    EXPECT_EQ (rawValues (p), before);
+    EXPECT_FALSE (p.ignoreNextProgramChange.load());
+
+    // Only one: the next one goes through, even before any block.
+    p.setCurrentProgram (3);
+    EXPECT_EQ (p.getCurrentProgram(), 3);
+}
+
+TEST (Programs, HostSequenceOfConstructChangePrepareChangeSwallowsBoth)
+{
+    FerrovoxProcessor p;
+    const auto before = rawValues (p);
+    p.setCurrentProgram (3);
+    p.prepareToPlay (44100.0, 64);
+    p.setCurrentProgram (2);
+    processBlock (p);
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+    EXPECT_EQ (rawValues (p), before);
+
+    p.setCurrentProgram (2);
+    EXPECT_EQ (p.getCurrentProgram(), 2);
+}
+
+TEST (Programs, OnlyTheFirstPreparationArmsTheSwallow)
+{
+    Running r;
+    r.p.prepareToPlay (48000.0, 64);
+    EXPECT_FALSE (r.p.ignoreNextProgramChange.load());
+    r.p.setCurrentProgram (5);
+    EXPECT_EQ (r.p.getCurrentProgram(), 5);
+}
+
+TEST (Programs, BypassedBlocksDoNotDisarmTheSwallow)
+{
+    FerrovoxProcessor p;
+    p.prepareToPlay (44100.0, 64);
+    processBypassedBlock (p);
+    EXPECT_TRUE (p.ignoreNextProgramChange.load());
+    p.setCurrentProgram (6);
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+}
+
+TEST (Programs, ARestoredStateSurvivesTheHostsFirstProgramChange)
+{
+    FerrovoxProcessor source;
+    parameter (source, "Thresh").setValueNotifyingHost (0.125f);
+    parameter (source, "VU Mode").setValueNotifyingHost (0.0f);
+    const auto state = saveState (source);
+
+    FerrovoxProcessor p;
+    restoreState (p, state);
+    p.setCurrentProgram (0);
+    p.prepareToPlay (44100.0, 64);
+    processBlock (p);
+    EXPECT_EQ (rawValue (p, "Thresh"), 0.125f);
+    EXPECT_EQ (rawValue (p, "VU Mode"), 0.0f);
+}
+
+TEST (Programs, ProgramChangesAreNotHostGestures)
+{
+    Running r;
+    HostListener host (r.p);
+    r.p.setCurrentProgram (7);
+    int changes = 0;
+    for (const auto& e : host.events)
+    {
+        EXPECT_EQ (e.kind, HostEvent::valueChanged);
+        ++changes;
+    }
+    EXPECT_EQ (changes, 13) << "every control is sent, changed or not";
+}
+
+TEST (Programs, DefaultForwardsOnlyWhatItChanges)
+{
+    ObservedProcessor p;
+    p.useRecordingEngine();
+    p.prepareToPlay (44100.0, 64);
+    processBlock (p);
+    parameter (p, "Attack").setValueNotifyingHost (0.9f);
+    parameter (p, "Mode").setValueNotifyingHost (1.0f);
+    parameter (p, "Mix").setValueNotifyingHost (0.99995f);
+    processBlock (p);
+    p.log.clear();
+
+    p.setCurrentProgram (0);
+    processBlock (p);
+    EXPECT_EQ (engineCalls (p.log), (std::vector<Call> { { Call::engine, 1, 0.0f }, { Call::engine, 6, 0.5f } }));
+    for (int j = 0; j < 13; ++j)
+        EXPECT_EQ (parameter (p, p.parameterIds[(size_t) j]).getValue(), parameter (p, p.parameterIds[(size_t) j]).getDefaultValue());
+}
+
+TEST (Programs, GainReductionIsNotPartOfAnyProgram)
+{
+    Running r;
+    parameter (r.p, "Gain Reduction").setValueNotifyingHost (0.3f);
+    for (int i = 0; i < 9; ++i)
+    {
+        r.p.setCurrentProgram (i);
+        EXPECT_EQ (rawValue (r.p, "Gain Reduction"), 0.3f) << i;
+    }
+}
+
+TEST (Programs, NamesCannotBeChanged)
+{
+    FerrovoxProcessor p;
+    p.changeProgramName (2, "Mine");
+    EXPECT_EQ (p.getProgramName (2), "Smack");
+}
