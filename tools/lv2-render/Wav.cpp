@@ -182,9 +182,9 @@ std::string parseWav (const std::vector<std::uint8_t>& bytes, AudioData& audio)
 
 std::string readWav (const std::string& path, AudioData& audio)
 {
-    std::error_code error;
-    if (! std::filesystem::is_regular_file (path, error))
-        return "cannot open " + path + ": " + (std::filesystem::exists (path, error) ? "not a file" : "no such file");
+    std::error_code ignored;
+    if (! std::filesystem::is_regular_file (path, ignored))
+        return "cannot open " + path + ": " + (std::filesystem::exists (path, ignored) ? "not a file" : "no such file");
 
     std::ifstream in (path, std::ios::binary);
     if (! in)

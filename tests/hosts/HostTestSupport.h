@@ -1,0 +1,70 @@
+#pragma once
+
+// Loads the built plug-in bundles the way a DAW does, through the framework's hosting classes.
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_events/juce_events.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace Quill::HostTest
+{
+
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+constexpr int latency = 32;
+
+// The framework's hosting needs a message thread: the test's main thread is it.
+struct JuceEnvironment : ::testing::Environment
+{
+    void SetUp() override;
+    void TearDown() override;
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> initialiser;
+};
+
+// Lets the message loop deliver what the hosted plug-in posted (latency and parameter changes).
+void pumpMessages (int milliseconds = 50);
+
+enum class Format
+{
+    vst3,
+    lv2
+};
+
+const char* formatName (Format format);
+
+std::unique_ptr<juce::AudioPluginInstance> loadPlugin (Format format, juce::PluginDescription* description = nullptr);
+
+juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& processor, const juce::String& name);
+
+// The value the plug-in itself saves for a parameter (a float's normalised value, a choice's
+// index), read from the state the framework's VST3 host keeps for it; NaN when absent.
+float savedValue (juce::AudioPluginInstance& plugin, const juce::String& id);
+
+// The plug-in's own saved XML inside that state.
+juce::String savedPluginXml (juce::AudioPluginInstance& plugin);
+
+// Sets a parameter to a normalised value, as a host's automation does.
+void setParameter (juce::AudioProcessor& processor, const juce::String& name, float normalised);
+
+template <typename Sample>
+juce::AudioBuffer<Sample> makeBuffer (const juce::AudioProcessor& processor, int numSamples)
+{
+    juce::AudioBuffer<Sample> buffer (juce::jmax (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels()), numSamples);
+    buffer.clear();
+    return buffer;
+}
+
+// Deterministic white noise in [-0.5, 0.5) on every main input channel.
+template <typename Sample>
+void fillNoise (juce::AudioBuffer<Sample>& buffer, int mainChannels, juce::int64 seed)
+{
+    juce::Random random (seed);
+    for (int ch = 0; ch < mainChannels; ++ch)
+        for (int n = 0; n < buffer.getNumSamples(); ++n)
+            buffer.setSample (ch, n, (Sample) (random.nextFloat() - 0.5f));
+}
+
+} // namespace Quill::HostTest

@@ -1,0 +1,87 @@
+// The LV2 bundle loaded through the framework's LV2 hosting.
+
+#include "HostTestSupport.h"
+
+#include <vector>
+
+using namespace Quill::HostTest;
+
+namespace
+{
+
+std::unique_ptr<juce::AudioPluginInstance> loadLv2 (juce::PluginDescription* description = nullptr)
+{
+    return loadPlugin (Format::lv2, description);
+}
+
+TEST (Lv2JuceHost, DescribesTheProduct)
+{
+    juce::PluginDescription description;
+    const auto plugin = loadLv2 (&description);
+    ASSERT_NE (plugin, nullptr);
+
+    EXPECT_EQ (description.name, "Ferrovox");
+    EXPECT_EQ (description.manufacturerName, "Quillmore");
+    EXPECT_EQ (plugin->getTotalNumInputChannels(), 2);
+    EXPECT_EQ (plugin->getTotalNumOutputChannels(), 2);
+    // The framework's LV2 plug-in wrapper fails on unconnected side-chain ports: ours has none.
+    EXPECT_EQ (plugin->getBusCount (true), 1);
+
+    // The thirteen controls and the meter, in host order.
+    const char* const names[] = { "Gain Reduction", "Power", "Mode", "Link", "Input", "MakeUp", "Thresh",
+                                  "Attack", "Release", "Mix", "SC High", "SC Low", "SC Listen", "VU Mode" };
+    for (const auto* name : names)
+        EXPECT_NE (findParameter (*plugin, name), nullptr) << name;
+}
+
+struct Lv2DelayCase
+{
+    const char* name;
+    bool bypassed;
+};
+
+class Lv2JuceDelay : public ::testing::TestWithParam<Lv2DelayCase>
+{
+};
+
+TEST_P (Lv2JuceDelay, ImpulseComesOut32SamplesLateAndLatencyIsReported)
+{
+    const auto plugin = loadLv2();
+    ASSERT_NE (plugin, nullptr);
+
+    setParameter (*plugin, "Mix", 0.0f);
+    plugin->prepareToPlay (sampleRate, blockSize);
+
+    std::vector<float> out[2];
+    for (int block = 0; block < 2; ++block)
+    {
+        auto buffer = makeBuffer<float> (*plugin, blockSize);
+        if (block == 0)
+        {
+            buffer.setSample (0, 10, 0.5f);
+            buffer.setSample (1, 10, -0.25f);
+        }
+        juce::MidiBuffer midi;
+        if (GetParam().bypassed)
+            plugin->processBlockBypassed (buffer, midi);
+        else
+            plugin->processBlock (buffer, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            out[ch].insert (out[ch].end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + blockSize);
+        pumpMessages (10);
+    }
+
+    // The hosted LV2 learns the latency from its port, written during the first block.
+    EXPECT_EQ (plugin->getLatencySamples(), latency);
+
+    const float values[2] = { 0.5f, -0.25f };
+    for (int ch = 0; ch < 2; ++ch)
+        for (int n = 0; n < 2 * blockSize; ++n)
+            ASSERT_EQ (out[ch][(size_t) n], n == 10 + latency ? values[ch] : 0.0f) << "channel " << ch << " sample " << n;
+}
+
+INSTANTIATE_TEST_SUITE_P (Routes, Lv2JuceDelay,
+                          ::testing::Values (Lv2DelayCase { "Processed", false }, Lv2DelayCase { "Bypassed", true }),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+} // namespace

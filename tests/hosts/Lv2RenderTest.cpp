@@ -1,0 +1,430 @@
+// The LV2 bundle run by separate host programs: our lv2-render and Debian's lv2info.
+
+#include "Wav.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+constexpr int latency = 32;
+constexpr double sampleRate = 48000.0;
+const std::string pluginUri = FERROVOX_LV2_URI;
+
+struct Result
+{
+    int exitCode = -1;   // -1 when the program did not exit normally
+    int signal = 0;
+    std::string out, err;
+};
+
+std::string quote (const std::string& s)
+{
+    std::string q = "'";
+    for (const char c : s)
+        q += c == '\'' ? std::string ("'\\''") : std::string (1, c);
+    return q + "'";
+}
+
+std::string slurp (const fs::path& path)
+{
+    std::ifstream in (path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A folder per test for its files, removed afterwards.
+class Lv2Render : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // Only the bundle just built: no installed copy of the plug-in can answer instead.
+        ::setenv ("LV2_PATH", fs::path (FERROVOX_LV2_BUNDLE).parent_path().c_str(), 1);
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder = fs::temp_directory_path() / ("lv2-render-test-" + std::to_string (::getpid()) + "-" + info->name());
+        fs::remove_all (folder);
+        fs::create_directories (folder);
+    }
+
+    void TearDown() override { fs::remove_all (folder); }
+
+    Result run (const std::string& program, const std::vector<std::string>& args) const
+    {
+        std::string command = quote (program);
+        for (const auto& a : args)
+            command += " " + quote (a);
+        const auto outFile = folder / "stdout.txt";
+        const auto errFile = folder / "stderr.txt";
+        command += " >" + quote (outFile.string()) + " 2>" + quote (errFile.string()) + " </dev/null";
+
+        Result r;
+        const int status = std::system (command.c_str());
+        if (status != -1 && WIFEXITED (status))
+            r.exitCode = WEXITSTATUS (status);
+        // The shell reports a program killed by a signal as 128 + the signal.
+        if (r.exitCode > 128)
+            r.signal = r.exitCode - 128;
+        r.out = slurp (outFile);
+        r.err = slurp (errFile);
+        return r;
+    }
+
+    Result render (const std::vector<std::string>& options, const Quill::AudioData& input, Quill::AudioData& output) const
+    {
+        const auto in = (folder / "in.wav").string();
+        const auto out = (folder / "out.wav").string();
+        EXPECT_EQ (Quill::writeWav (in, input), "");
+        auto args = options;
+        args.insert (args.end(), { pluginUri, in, out });
+        auto r = run (LV2_RENDER_PROGRAM, args);
+        if (r.exitCode == 0)
+            EXPECT_EQ (Quill::readWav (out, output), "");
+        return r;
+    }
+
+    fs::path folder;
+};
+
+Quill::AudioData silence (int channels, int frames)
+{
+    Quill::AudioData a;
+    a.sampleRate = sampleRate;
+    a.channels.assign ((size_t) channels, std::vector<float> ((size_t) frames, 0.0f));
+    return a;
+}
+
+Quill::AudioData sine (double decibels, double frequency, int frames)
+{
+    auto a = silence (2, frames);
+    const double amplitude = std::pow (10.0, decibels / 20.0);
+    for (int n = 0; n < frames; ++n)
+        a.channels[0][(size_t) n] = a.channels[1][(size_t) n]
+            = (float) (amplitude * std::sin (2.0 * M_PI * frequency * n / sampleRate));
+    return a;
+}
+
+double rmsDecibelsOfSecondHalf (const Quill::AudioData& a)
+{
+    const auto& x = a.channels.at (0);
+    double sum = 0.0;
+    for (size_t n = x.size() / 2; n < x.size(); ++n)
+        sum += (double) x[n] * x[n];
+    return 10.0 * std::log10 (sum / (double) (x.size() - x.size() / 2));
+}
+
+// Impulses at two positions, different on each channel; one crosses a block boundary.
+struct Impulse
+{
+    size_t position;
+    float left, right;
+};
+const Impulse impulses[] = { { 10, 0.5f, -0.25f }, { 700, -0.75f, 0.125f } };
+
+Quill::AudioData impulseInput (int frames)
+{
+    auto a = silence (2, frames);
+    for (const auto& i : impulses)
+    {
+        a.channels[0][i.position] = i.left;
+        a.channels[1][i.position] = i.right;
+    }
+    return a;
+}
+
+void expectImpulsesDelayedBy (const Quill::AudioData& output, size_t frames, size_t delay)
+{
+    ASSERT_EQ (output.getNumChannels(), 2);
+    ASSERT_EQ (output.getNumFrames(), frames);
+    for (size_t n = 0; n < frames; ++n)
+    {
+        float expected[2] = { 0.0f, 0.0f };
+        for (const auto& i : impulses)
+            if (n == i.position + delay)
+            {
+                expected[0] = i.left;
+                expected[1] = i.right;
+            }
+        ASSERT_EQ (output.channels[0][n], expected[0]) << "left sample " << n;
+        ASSERT_EQ (output.channels[1][n], expected[1]) << "right sample " << n;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+struct DelayCase
+{
+    const char* name;
+    std::vector<std::string> options;
+    size_t delay;
+};
+
+class Lv2RenderDelay : public Lv2Render, public ::testing::WithParamInterface<DelayCase>
+{
+};
+
+TEST_P (Lv2RenderDelay, ImpulseComesOutLate)
+{
+    const auto& c = GetParam();
+    Quill::AudioData output;
+    const auto r = render (c.options, impulseInput (2000), output);
+    ASSERT_EQ (r.exitCode, 0) << r.err;
+    EXPECT_NE (r.err.find ("latency 32 samples"), std::string::npos) << r.err;
+    expectImpulsesDelayedBy (output, 2000, c.delay);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Routes, Lv2RenderDelay,
+    ::testing::Values (
+        // Mix at 0: the processed output is exactly the delayed dry input.
+        DelayCase { "MixAtZero", { "--set", "Mix=0" }, latency },
+        DelayCase { "MixAtZeroOddBlocks", { "--set", "Mix=0", "--block", "100" }, latency },
+        // A disabled plug-in takes its bypass path, at any mix.
+        DelayCase { "Disabled", { "--set", "enabled=0" }, latency },
+        DelayCase { "MixAtZeroCompensated", { "--set", "Mix=0", "--compensate" }, 0 }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST_F (Lv2Render, MonoInputFeedsBothChannels)
+{
+    auto input = silence (1, 500);
+    input.channels[0][20] = 0.5f;
+    Quill::AudioData output;
+    const auto r = render ({ "--set", "Mix=0" }, input, output);
+    ASSERT_EQ (r.exitCode, 0) << r.err;
+    ASSERT_EQ (output.getNumChannels(), 2);
+    for (int ch = 0; ch < 2; ++ch)
+        for (size_t n = 0; n < 500; ++n)
+            ASSERT_EQ (output.channels[(size_t) ch][n], n == 20 + latency ? 0.5f : 0.0f) << ch << " " << n;
+}
+
+TEST_F (Lv2Render, ThresholdChangesTheOutputOfAQuietSine)
+{
+    const auto input = sine (-20.0, 1000.0, (int) sampleRate);
+    Quill::AudioData atDefault, atLowest;
+    ASSERT_EQ (render ({}, input, atDefault).exitCode, 0);
+    ASSERT_EQ (render ({ "--set", "Thresh=0" }, input, atLowest).exitCode, 0);
+
+    // A threshold of 0 dB leaves the sine close to its own level (RMS -23.0 dB); -48 dB
+    // presses it down by well over 10 dB.
+    const double levelDefault = rmsDecibelsOfSecondHalf (atDefault);
+    const double levelLowest = rmsDecibelsOfSecondHalf (atLowest);
+    EXPECT_NEAR (levelDefault, -20.0 - 10.0 * std::log10 (2.0), 1.0);
+    EXPECT_LT (levelLowest, levelDefault - 10.0);
+}
+
+TEST_F (Lv2Render, BlockSizeDoesNotChangeTheSound)
+{
+    Quill::AudioData input = silence (2, 6000);
+    unsigned state = 12345;
+    for (auto& channel : input.channels)
+        for (auto& v : channel)
+        {
+            state = state * 1664525u + 1013904223u;
+            v = (float) ((double) (state >> 8) / 16777216.0 - 0.5);
+        }
+
+    Quill::AudioData reference;
+    ASSERT_EQ (render ({ "--block", "512" }, input, reference).exitCode, 0);
+    for (const char* block : { "1", "64", "1000" })
+    {
+        Quill::AudioData other;
+        ASSERT_EQ (render ({ "--block", block }, input, other).exitCode, 0);
+        EXPECT_EQ (other.channels, reference.channels) << "block " << block;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// What the plug-in tells LV2 hosts about its controls.
+
+struct ListedControl
+{
+    std::string kind;
+    double defaultValue, minimum, maximum;
+    std::string name;
+    std::vector<std::string> choices;
+};
+
+std::map<std::string, ListedControl> parseControls (const std::string& text, std::string& latencyLine)
+{
+    std::map<std::string, ListedControl> controls;
+    const std::regex line (R"re(^(port|parameter) (\S+) default=(\S+) min=(\S+) max=(\S+) value=\S+ "(.*)"$)re");
+    const std::regex choice (R"re(^    \S+ "(.*)"$)re");
+    std::istringstream in (text);
+    std::string s, last;
+    while (std::getline (in, s))
+    {
+        std::smatch m;
+        if (std::regex_match (s, m, line))
+        {
+            last = m[2];
+            controls[last] = { m[1], std::stod (m[3]), std::stod (m[4]), std::stod (m[5]), m[6], {} };
+        }
+        else if (std::regex_match (s, m, choice) && ! last.empty())
+            controls[last].choices.push_back (m[1]);
+        else if (s.rfind ("latency ", 0) == 0)
+            latencyLine = s;
+    }
+    return controls;
+}
+
+TEST_F (Lv2Render, ListsTheControlsWithRangesAndDefaults)
+{
+    const auto r = run (LV2_RENDER_PROGRAM, { "--list-params", pluginUri });
+    ASSERT_EQ (r.exitCode, 0) << r.err;
+
+    std::string latencyLine;
+    const auto controls = parseControls (r.out, latencyLine);
+    EXPECT_EQ (latencyLine, "latency 32");
+
+    // Symbols are the parameter IDs, with a space escaped as the framework does it.
+    const struct
+    {
+        const char* symbol;
+        const char* name;
+        double defaultValue, maximum;
+        std::vector<std::string> choices;
+    } expected[] = {
+        { "Power", "Power", 1, 1, { "Off", "On" } },
+        { "Mode", "Mode", 0, 1, { "Comp", "Lim" } },
+        { "Link", "Link", 1, 1, { "DualM", "Stereo" } },
+        { "Input", "Input", 0.5, 1, {} },
+        { "MakeUp", "MakeUp", 0.5, 1, {} },
+        { "Thresh", "Thresh", 1, 1, {} },
+        { "Attack", "Attack", 0.5, 1, {} },
+        { "Release", "Release", 0.5, 1, {} },
+        { "Mix", "Mix", 1, 1, {} },
+        { "SC_20High", "SC High", 0, 1, {} },
+        { "SC_20Low", "SC Low", 1, 1, {} },
+        { "SC_20Listen", "SC Listen", 0, 1, { "Off", "On" } },
+        { "VU_20Mode", "VU Mode", 1, 2, { "In", "GR", "Out" } },
+        { "Gain_20Reduction", "Gain Reduction", 0, 1, {} },
+    };
+    for (const auto& e : expected)
+    {
+        const auto it = controls.find (e.symbol);
+        ASSERT_NE (it, controls.end()) << e.symbol << "\n" << r.out;
+        const auto& c = it->second;
+        EXPECT_EQ (c.kind, "parameter") << e.symbol;
+        EXPECT_EQ (c.name, e.name);
+        EXPECT_EQ (c.defaultValue, e.defaultValue) << e.symbol;
+        EXPECT_EQ (c.minimum, 0.0) << e.symbol;
+        EXPECT_EQ (c.maximum, e.maximum) << e.symbol;
+        EXPECT_EQ (c.choices, e.choices) << e.symbol;
+    }
+
+    // Besides them only the wrapper's two switches: enabled (the host's bypass) and free-wheeling.
+    EXPECT_EQ (controls.size(), std::size (expected) + 2);
+    ASSERT_EQ (controls.count ("enabled"), 1u);
+    EXPECT_EQ (controls.at ("enabled").kind, "port");
+    EXPECT_EQ (controls.at ("enabled").defaultValue, 1.0);
+}
+
+TEST_F (Lv2Render, Lv2InfoDescribesThePlugin)
+{
+    const auto r = run (LV2INFO_PROGRAM, { pluginUri });
+    ASSERT_EQ (r.exitCode, 0) << r.err;
+
+    const char* const lines[] = {
+        "\tName:              Ferrovox",
+        "\tAuthor:            Quillmore",
+        "\tAuthor Homepage:   https://www.quillmore.com",
+        "\tHas latency:       yes, reported by port 6",
+        "\t\tSymbol:      audio_in_1",
+        "\t\tSymbol:      audio_out_2",
+        "\t\tSymbol:      in",
+        "\t\tSymbol:      latency",
+        "\t\tSymbol:      enabled",
+    };
+    for (const auto* l : lines)
+        EXPECT_NE (r.out.find (std::string (l) + "\n"), std::string::npos) << l;
+
+    // The nine factory programs as presets.
+    for (const auto* program : { "Default", "Slight Punch", "Smack", "Tough Limit", "Sticky Glue", "Vocal Tamer",
+                                 "Drum Group Tamer", "Snare Drum", "Bass Drum" })
+        EXPECT_NE (r.out.find (std::string ("\t         ") + program + "\n"), std::string::npos) << program;
+
+    // Two audio inputs and outputs, no side-chain ports.
+    EXPECT_EQ (r.out.find ("audio_in_3"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bad input: one line on stderr, a non-zero exit, never a crash.
+
+struct FailureCase
+{
+    const char* name;
+    std::vector<std::string> args; // "IN" and "OUT" stand for files in the test's folder
+    int exitCode;
+    const char* message;
+};
+
+class Lv2RenderFailure : public Lv2Render, public ::testing::WithParamInterface<FailureCase>
+{
+};
+
+TEST_P (Lv2RenderFailure, ExplainsInOneLine)
+{
+    const auto& c = GetParam();
+    auto input = silence (2, 100);
+    ASSERT_EQ (Quill::writeWav ((folder / "in.wav").string(), input), "");
+    ASSERT_EQ (Quill::writeWav ((folder / "three.wav").string(), silence (3, 100)), "");
+    std::ofstream (folder / "text.wav") << "not audio\n";
+
+    std::vector<std::string> args;
+    for (const auto& a : c.args)
+    {
+        if (a == "IN" || a == "OUT" || a == "THREE" || a == "TEXT")
+            args.push_back ((folder / (a == "IN" ? "in.wav" : a == "OUT" ? "out.wav" : a == "THREE" ? "three.wav" : "text.wav")).string());
+        else
+            args.push_back (a);
+    }
+
+    const auto r = run (LV2_RENDER_PROGRAM, args);
+    EXPECT_EQ (r.signal, 0) << "killed by signal " << r.signal;
+    EXPECT_EQ (r.exitCode, c.exitCode) << r.err;
+    const auto firstLine = r.err.substr (0, r.err.find ('\n'));
+    EXPECT_NE (firstLine.find (c.message), std::string::npos) << r.err;
+    EXPECT_EQ (firstLine.rfind ("lv2-render: ", 0), 0u) << r.err;
+    if (c.exitCode == 1)
+        EXPECT_EQ (std::count (r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_FALSE (fs::exists (folder / "out.wav"));
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    BadInput, Lv2RenderFailure,
+    ::testing::Values (
+        FailureCase { "NoArguments", {}, 2, "no plug-in URI given" },
+        FailureCase { "MissingOutput", { pluginUri, "IN" }, 2, "expected PLUGIN_URI INPUT.wav OUTPUT.wav" },
+        FailureCase { "UnknownOption", { "--gain", pluginUri, "IN", "OUT" }, 2, "unknown option '--gain'" },
+        FailureCase { "SetWithoutValue", { "--set", "Mix", pluginUri, "IN", "OUT" }, 2, "--set needs SYMBOL=VALUE" },
+        FailureCase { "ZeroBlock", { "--block", "0", pluginUri, "IN", "OUT" }, 2, "--block needs" },
+        FailureCase { "TextBlock", { "--block", "lots", pluginUri, "IN", "OUT" }, 2, "--block needs" },
+        FailureCase { "MissingInput", { pluginUri, "/nonexistent/in.wav", "OUT" }, 1, "no such file" },
+        FailureCase { "FolderAsInput", { pluginUri, "/tmp", "OUT" }, 1, "not a file" },
+        FailureCase { "TextAsInput", { pluginUri, "TEXT", "OUT" }, 1, "not a RIFF WAVE file" },
+        FailureCase { "OutputInMissingFolder", { pluginUri, "IN", "/nonexistent/out.wav" }, 1, "no folder" },
+        FailureCase { "NotAUri", { "ferrovox", "IN", "OUT" }, 1, "'ferrovox' is not a URI" },
+        FailureCase { "UnknownPlugin", { "urn:example:none", "IN", "OUT" }, 1, "no LV2 plug-in <urn:example:none> found" },
+        FailureCase { "UnknownControl", { "--set", "Volume=1", pluginUri, "IN", "OUT" }, 1, "no control 'Volume'" },
+        FailureCase { "ValueAboveRange", { "--set", "Mix=1.5", pluginUri, "IN", "OUT" }, 1, "outside 0 .. 1" },
+        FailureCase { "ValueNotANumber", { "--set", "Mode=Loud", pluginUri, "IN", "OUT" }, 1, "'Loud' is not a number nor a choice of 'Mode'" },
+        FailureCase { "TooManyChannels", { pluginUri, "THREE", "OUT" }, 1, "the input has 3 channels but the plug-in takes 2" }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+} // namespace
