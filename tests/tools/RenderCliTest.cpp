@@ -107,6 +107,8 @@ struct ErrorCase
     const char* messagePart;
 };
 
+void PrintTo (const ErrorCase& c, std::ostream* os) { *os << c.label; }
+
 class RenderCliErrors : public RenderCli, public ::testing::WithParamInterface<ErrorCase>
 {
 };
@@ -192,6 +194,8 @@ struct FormatCase
     FileKind kind;
 };
 
+void PrintTo (const FormatCase& c, std::ostream* os) { *os << c.label; }
+
 class RenderCliFormats : public RenderCli, public ::testing::WithParamInterface<FormatCase>
 {
 };
@@ -230,6 +234,8 @@ struct MixCase
     const char* precision;
     int block;
 };
+
+void PrintTo (const MixCase& c, std::ostream* os) { *os << c.precision << " block " << c.block; }
 
 class RenderCliDryMix : public RenderCli, public ::testing::WithParamInterface<MixCase>
 {
@@ -394,6 +400,8 @@ struct SidechainCase
     int sidechainLength;
     const char* outputChannels;
 };
+
+void PrintTo (const SidechainCase& c, std::ostream* os) { *os << c.label; }
 
 class RenderCliSidechain : public RenderCli, public ::testing::WithParamInterface<SidechainCase>
 {

@@ -78,6 +78,12 @@ struct BadCommandLine
     const char* messagePart;
 };
 
+void PrintTo (const BadCommandLine& c, std::ostream* os)
+{
+    for (const auto& a : c.arguments)
+        *os << a << " ";
+}
+
 class RenderOptionsRejects : public ::testing::TestWithParam<BadCommandLine>
 {
 };

@@ -43,6 +43,8 @@ struct GoodSetting
     double tolerance;
 };
 
+void PrintTo (const GoodSetting& c, std::ostream* os) { *os << c.name << (c.normalised ? " normalised " : " ") << c.value; }
+
 class RenderParametersAccept : public RenderParameters, public ::testing::WithParamInterface<GoodSetting>
 {
 };
@@ -100,6 +102,8 @@ struct BadSetting
     bool normalised;
     const char* messagePart;
 };
+
+void PrintTo (const BadSetting& c, std::ostream* os) { *os << c.name << (c.normalised ? " normalised " : " ") << c.value; }
 
 class RenderParametersReject : public RenderParameters, public ::testing::WithParamInterface<BadSetting>
 {
@@ -186,6 +190,8 @@ struct QuantityCase
     bool readable;
     double quantity;
 };
+
+void PrintTo (const QuantityCase& c, std::ostream* os) { *os << "[" << c.text << "] in " << c.unit; }
 
 class RenderQuantity : public ::testing::TestWithParam<QuantityCase>
 {

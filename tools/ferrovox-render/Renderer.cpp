@@ -294,7 +294,7 @@ void verifyWritten (const std::string& temporaryPath, const RenderPlan& plan, do
     std::unique_ptr<juce::AudioFormatReader> check (
         wav.createReaderFor (new juce::FileInputStream (juce::File (temporaryPath)), true));
     if (check == nullptr || check->lengthInSamples != plan.length || (int) check->numChannels != plan.outputChannels
-        || ! juce::approximatelyEqual (check->sampleRate, sampleRate))
+        || juce::roundToInt (check->sampleRate) != juce::roundToInt (sampleRate))
         throw RenderError ("writing the output failed: the written file is incomplete");
 }
 
