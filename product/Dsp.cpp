@@ -35,6 +35,41 @@ double sideChainLowFrequency (float value) noexcept
     return std::exp (5.298317366548035 * (double) value + 4.605170185988092);
 }
 
+} // namespace
+
+// Each table row's step to the next, computed once for all instances.
+struct TubeTableSteps
+{
+    std::array<double, tubeTableSize> bc8 {};
+    std::array<double, tubeTableSize> cg7 {};
+
+    TubeTableSteps()
+    {
+        fill (bc8, FERROVOX6BC8PLATETABLE);
+        fill (cg7, FERROVOX6CG7PLATETABLE);
+    }
+
+    static void fill (std::array<double, tubeTableSize>& steps, const double* table)
+    {
+        const double* values = table + 1;
+        for (int i = 0; i < tubeTableSize; ++i)
+            steps[(std::size_t) i] = values[std::min (i, tubeTableSize - 2) + 1] - values[i];
+    }
+};
+
+namespace
+{
+const TubeTableSteps& tubeTableSteps()
+{
+    static const TubeTableSteps steps;
+    return steps;
+}
+
+double tubeGain (double bias) noexcept
+{
+    return 1.0 / (2.80884431833735 * (bias * bias) + 0.667954884619862 * bias + 1.058690783361487);
+}
+
 // One NaN or infinity in the feedback loop would stay in the control voltage and every filter
 // until the next preparation; such a sample is taken as silence before it reaches any state.
 inline double finiteOrZero (double x) noexcept
@@ -58,7 +93,8 @@ FerrovoxDsp::FerrovoxDsp (BaseProcessor* owner)
     : BaseDsp (owner),
       upsamplingHistory (std::make_unique<DSP::CircularBuffer>()),
       downsamplingHistory (std::make_unique<DSP::CircularBuffer>()),
-      dryDelay (std::make_unique<DSP::CircularBuffer>())
+      dryDelay (std::make_unique<DSP::CircularBuffer>()),
+      tubeSteps (&tubeTableSteps())
 {
     latencySamples = latency;
     setDefaultControlTargets();
@@ -92,6 +128,11 @@ void FerrovoxDsp::prepareToPlay (double newSampleRate, int newBlockSize, int new
 
         oversamplingFactor = DSP::oversamplingFactorFor (sampleRate);
         DSP::designOversamplingFilters (oversamplingFactor, upsamplingCoefficients, downsamplingCoefficients);
+        for (int j = 0; j < DSP::interpolationTaps; ++j)
+        {
+            interpolationLanes[j][0] = Vec2 { upsamplingCoefficients[0][j], upsamplingCoefficients[1][j] };
+            interpolationLanes[j][1] = Vec2 { upsamplingCoefficients[2][j], upsamplingCoefficients[3][j] };
+        }
 
         DSP::CircularBuffer::realloc (upsamplingHistory, processedChannels, DSP::interpolationTaps);
         DSP::CircularBuffer::realloc (downsamplingHistory, processedChannels, 32 * oversamplingFactor + 1);
@@ -317,6 +358,12 @@ void FerrovoxDsp::updateMeter (double input, double gainReduction, double output
     vuRunningValue = y;
 }
 
+// The block is processed in chunks, each in three passes: the controls' glide, the input
+// stage and the interpolation for every sample of the chunk; then the tube stages and the
+// side-chain, the one serial feedback loop of the model; then decimation, output stage, mix and
+// meter. Every value is computed by the same operations in the same order as a plain
+// sample-by-sample loop would; only independent work is reordered around the feedback loop,
+// so that the filter sums of several phases and samples can run side by side.
 template <typename Sample>
 void FerrovoxDsp::process (int numSamples, const Sample* const* inputs, Sample* const* outputs) noexcept
 {
@@ -332,103 +379,165 @@ void FerrovoxDsp::process (int numSamples, const Sample* const* inputs, Sample* 
     }
 
     const int channels = processedChannels;
-    const int factor = oversamplingFactor;
-    const int decimationTaps = 32 * factor + 1;
-    const double scale = meterScaleNumerator / channels;
-    const double* const bc8 = FERROVOX6BC8PLATETABLE;
-    const double* const cg7 = FERROVOX6CG7PLATETABLE;
-
-    double dry[maxChannels];
-    double up[maxChannels][DSP::maxOversamplingFactor];
-    double out[maxChannels][DSP::maxOversamplingFactor];
-    double stageOut[2][maxChannels];
-
-    for (int n = 0; n < numSamples; ++n)
+    if (channels == 0)
     {
-        for (std::size_t i = 0; i < numSmoothedValues; ++i)
-            smoothedValues[i] = smoothedValues[i] + (targetValues[i] - smoothedValues[i]) * smoothingCoefficient;
-
-        if (channels == 0)
+        for (int n = 0; n < numSamples; ++n)
         {
+            glide();
             updateMeter (0.0, rootHalf, 0.0);
-            continue;
         }
+        meterValue.store (vuRunningValue, std::memory_order_relaxed);
+        return;
+    }
 
-        const double& sPower = smoothedValues[power];
-        const double& sInputGain = smoothedValues[inputGain];
-        const double& sLink = smoothedValues[stereoLink];
-        const double& sThreshold = smoothedValues[thresholdGain];
-        const double& sLimitBias = smoothedValues[limitBias];
-        const double& sMakeUp = smoothedValues[makeUpGain];
-        const double& sMix = smoothedValues[mix];
-        const double& sListen = smoothedValues[listen];
-        const double* hp = &smoothedValues[scHighPass];
-        const double* lp = &smoothedValues[scLowPass];
+    for (int start = 0; start < numSamples; start += chunkSize)
+    {
+        const int length = std::min (chunkSize, numSamples - start);
+        prepareChunk (length, inputs, start);
+        runTubeStages (length);
+        finishChunk (length, outputs, start);
+    }
+
+    meterValue.store (vuRunningValue, std::memory_order_relaxed);
+
+    // Outputs beyond the processed channels (mono in, stereo out) carry the processed signal
+    // rather than whatever the host's buffer held.
+    for (int ch = channels; ch < numOutputChannels; ++ch)
+        std::memcpy (outputs[ch], outputs[0], sizeof (Sample) * (std::size_t) numSamples);
+}
+
+void FerrovoxDsp::glide() noexcept
+{
+    for (std::size_t i = 0; i < numSmoothedValues; ++i)
+        smoothedValues[i] = smoothedValues[i] + (targetValues[i] - smoothedValues[i]) * smoothingCoefficient;
+}
+
+template <typename Sample>
+void FerrovoxDsp::prepareChunk (int length, const Sample* const* inputs, int start) noexcept
+{
+    const int channels = processedChannels;
+    const int factor = oversamplingFactor;
+    const double scale = meterScaleNumerator / channels;
+
+    for (int s = 0; s < length; ++s)
+    {
+        glide();
+        auto& frame = chunk.controls[(std::size_t) s];
+        frame = smoothedValues;
 
         double inSum = 0.0;
-        double outSum = 0.0;
-        double gainReduction = rootHalf;
-
-        // Input stage and interpolation
         for (int ch = 0; ch < channels; ++ch)
         {
             const auto c = (std::size_t) ch;
-            const double x = finiteOrZero ((double) inputs[ch][n]);
-            dry[ch] = dryDelay->delay (ch, x);
-            inSum += dry[ch] * scale;
+            const double x = finiteOrZero ((double) inputs[ch][start + s]);
+            const double dry = dryDelay->delay (ch, x);
+            chunk.dry[(std::size_t) s][c] = dry;
+            inSum += dry * scale;
 
             const double y = saturate (x, inputSaturationLevel[c], inputStageState[c], inputSaturationRate);
             upsamplingHistory->write (ch, y * stageInputScale);
-            const double* taps = upsamplingHistory->newest (ch);
-            for (int p = 0; p < factor; ++p)
-            {
-                const double* coefficients = upsamplingCoefficients[p];
-                double sum = 0.0;
-                for (int j = 0; j < DSP::interpolationTaps; ++j)
-                    sum += coefficients[j] * taps[-j];
-                up[ch][p] = sum;
-            }
+            interpolate (upsamplingHistory->newest (ch), chunk.up[(std::size_t) s][c].data(), factor);
             upsamplingHistory->advance (ch);
         }
+        chunk.inputReading[(std::size_t) s] = inSum;
+    }
+}
 
-        // Oversampled tube stages and side-chain
+// All phases of one interpolated sample at once: each phase keeps its own sum, accumulated tap
+// by tap in the same order as a single sum would be.
+void FerrovoxDsp::interpolate (const double* taps, double* phases, int factor) const noexcept
+{
+    Vec2 low = { 0.0, 0.0 };
+    Vec2 high = { 0.0, 0.0 };
+    for (int j = 0; j < DSP::interpolationTaps; ++j)
+    {
+        const double x = taps[-j];
+        const Vec2 xx = { x, x };
+        low += interpolationLanes[j][0] * xx;
+        high += interpolationLanes[j][1] * xx;
+    }
+    const double all[4] = { low[0], low[1], high[0], high[1] };
+    for (int p = 0; p < factor; ++p)
+        phases[p] = all[p];
+}
+
+void FerrovoxDsp::runTubeStages (int length) noexcept
+{
+    const int channels = processedChannels;
+    const int factor = oversamplingFactor;
+    const double* const bc8 = FERROVOX6BC8PLATETABLE;
+    const double* const cg7 = FERROVOX6CG7PLATETABLE;
+    const double* const bc8Steps = tubeSteps->bc8.data();
+    const double* const cg7Steps = tubeSteps->cg7.data();
+    const int decimationHistory = 32 * factor + 1;
+    // Dividing by one or two channels is exact as a multiplication; other counts divide.
+    const bool exactMean = channels == 1 || channels == 2 || channels == 4 || channels == 8;
+    const double inverseChannels = 1.0 / channels;
+    const double idleGain = tubeGain (minimumBias);
+
+    // The decimator's window over the chunk starts with the history, oldest value first.
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        const double* taps = downsamplingHistory->newest (ch);
+        double* ov = chunk.oversampled[(std::size_t) ch].data();
+        ov[0] = taps[0];
+        for (int i = 1; i < decimationHistory; ++i)
+            ov[i] = taps[-(decimationHistory - i)];
+    }
+
+    for (int s = 0; s < length; ++s)
+    {
+        const auto& frame = chunk.controls[(std::size_t) s];
+        const double sInputGain = frame[inputGain];
+        const double sLink = frame[stereoLink];
+        const double sThreshold = frame[thresholdGain];
+        const double sLimitBias = frame[limitBias];
+        const double sListen = frame[listen];
+        const double* hp = &frame[scHighPass];
+        const double* lp = &frame[scLowPass];
+        const auto& up = chunk.up[(std::size_t) s];
+        double gainReduction = rootHalf;
+        double stageOut[2][maxChannels];
+
         for (int p = 0; p < factor; ++p)
         {
             double gMin = 1.0;
             double mean1 = 0.0;
             double mean2 = 0.0;
+            const int slot = decimationHistory + s * factor + p;
 
             for (int ch = 0; ch < channels; ++ch)
             {
                 const auto c = (std::size_t) ch;
-                const double drive = up[ch][p] * sInputGain;
+                const double drive = up[c][(std::size_t) p] * sInputGain;
                 const double bias = std::min (controlVoltage[c] * (1.0 - sListen), minimumBias);
-                const double g = 1.0 / (2.80884431833735 * (bias * bias) + 0.667954884619862 * bias + 1.058690783361487);
+                // Below the conduction point the bias rests at its limit: the gain is known.
+                const double g = bias == minimumBias ? idleGain : tubeGain (bias);
                 gMin = std::min (gMin, g);
 
-                const double p1 = lookupTubeTable (bc8, 0.98 * g * drive);
-                const double p2 = lookupTubeTable (bc8, -g * drive);
+                const double p1 = lookupTubeTable (bc8, bc8Steps, 0.98 * g * drive);
+                const double p2 = lookupTubeTable (bc8, bc8Steps, -g * drive);
 
                 const double h1 = interstageHighPass.b0 * p1 + interstageState[0][c];
                 interstageState[0][c] = interstageHighPass.b1 * p1 - interstageHighPass.a1 * h1;
                 const double h2 = interstageHighPass.b0 * p2 + interstageState[1][c];
                 interstageState[1][c] = interstageHighPass.b1 * p2 - interstageHighPass.a1 * h2;
 
-                const double o1 = lookupTubeTable (cg7, h1);
-                const double o2 = lookupTubeTable (cg7, h2);
+                const double o1 = lookupTubeTable (cg7, cg7Steps, h1);
+                const double o2 = lookupTubeTable (cg7, cg7Steps, h2);
                 stageOut[0][ch] = o1;
                 stageOut[1][ch] = o2;
-                out[ch][p] = o2 - o1;
-                mean1 += o1 / channels;
-                mean2 += o2 / channels;
+                chunk.oversampled[c][(std::size_t) slot] = o2 - o1;
+                mean1 += exactMean ? o1 * inverseChannels : o1 / channels;
+                mean2 += exactMean ? o2 * inverseChannels : o2 / channels;
             }
 
             gainReduction = std::min (gainReduction, rootHalf * gMin);
+            const double means[2] = { mean1, mean2 };
 
             for (int ch = 0; ch < channels; ++ch)
             {
                 const auto c = (std::size_t) ch;
-                const double means[2] = { mean1, mean2 };
                 double q[2];
                 for (std::size_t k = 0; k < 2; ++k)
                 {
@@ -447,10 +556,14 @@ void FerrovoxDsp::process (int numSamples, const Sample* const* inputs, Sample* 
                     q[k] = l;
                 }
 
-                out[ch][p] = out[ch][p] + ((q[1] - q[0]) - out[ch][p]) * sListen;
+                double& out = chunk.oversampled[c][(std::size_t) slot];
+                out = out + ((q[1] - q[0]) - out) * sListen;
 
                 double bias = ((152.0 - q[0]) / 15000.0 + (152.0 - q[1]) / 15000.0) * 220.0 + 0.15649346250254048;
-                bias = bias + (210.0 - bias) * sLimitBias * 25000.0 / 295000.0;
+                // In Comp mode the limit term is an exact zero; skipping it keeps a division
+                // off the feedback loop.
+                if (sLimitBias != 0.0)
+                    bias = bias + (210.0 - bias) * sLimitBias * 25000.0 / 295000.0;
 
                 double d[2];
                 for (std::size_t k = 0; k < 2; ++k)
@@ -467,38 +580,95 @@ void FerrovoxDsp::process (int numSamples, const Sample* const* inputs, Sample* 
             }
         }
 
-        // Decimation, output stage, mix and power
+        chunk.gainReductionReading[(std::size_t) s] = gainReduction;
+    }
+}
+
+// Decimation of every sample of the chunk, several samples side by side; each output is the
+// same ordered sum over the taps as a single filter would form. The history holds the last
+// 32 * F + 1 oversampled values before the chunk, then the chunk's own.
+void FerrovoxDsp::decimate (int length) noexcept
+{
+    const int factor = oversamplingFactor;
+    const int taps = 32 * factor + 1;
+    const double* const d = downsamplingCoefficients;
+
+    for (int ch = 0; ch < processedChannels; ++ch)
+    {
+        const double* ov = chunk.oversampled[(std::size_t) ch].data();
+        int s = 0;
+        for (; s + 4 <= length; s += 4)
+        {
+            // Sample s reads the value written taps writes before its first one for tap 0,
+            // and the value written c writes before it for tap c.
+            const int t0 = taps + s * factor;
+            const int t1 = t0 + factor, t2 = t1 + factor, t3 = t2 + factor;
+            Vec2 a = { 0.0, 0.0 };
+            Vec2 b = { 0.0, 0.0 };
+            const Vec2 d0 = { d[0], d[0] };
+            a += d0 * Vec2 { ov[t0 - taps], ov[t1 - taps] };
+            b += d0 * Vec2 { ov[t2 - taps], ov[t3 - taps] };
+            for (int c = 1; c < taps; ++c)
+            {
+                const Vec2 dc = { d[c], d[c] };
+                a += dc * Vec2 { ov[t0 - c], ov[t1 - c] };
+                b += dc * Vec2 { ov[t2 - c], ov[t3 - c] };
+            }
+            chunk.decimated[(std::size_t) s][(std::size_t) ch] = a[0];
+            chunk.decimated[(std::size_t) s + 1][(std::size_t) ch] = a[1];
+            chunk.decimated[(std::size_t) s + 2][(std::size_t) ch] = b[0];
+            chunk.decimated[(std::size_t) s + 3][(std::size_t) ch] = b[1];
+        }
+        for (; s < length; ++s)
+        {
+            const int t = taps + s * factor;
+            double sum = 0.0;
+            sum += d[0] * ov[t - taps];
+            for (int c = 1; c < taps; ++c)
+                sum += d[c] * ov[t - c];
+            chunk.decimated[(std::size_t) s][(std::size_t) ch] = sum;
+        }
+    }
+}
+
+template <typename Sample>
+void FerrovoxDsp::finishChunk (int length, Sample* const* outputs, int start) noexcept
+{
+    const int channels = processedChannels;
+    const int factor = oversamplingFactor;
+    const int history = 32 * factor + 1;
+    const double scale = meterScaleNumerator / channels;
+
+    decimate (length);
+
+    for (int s = 0; s < length; ++s)
+    {
+        const auto& frame = chunk.controls[(std::size_t) s];
+        double outSum = 0.0;
         for (int ch = 0; ch < channels; ++ch)
         {
             const auto c = (std::size_t) ch;
-            const double* taps = downsamplingHistory->newest (ch);
-            double decimated = 0.0;
-            for (int t = 0; t < decimationTaps; ++t)
-                decimated += downsamplingCoefficients[t] * taps[-t];
-            for (int p = 0; p < factor; ++p)
-            {
-                downsamplingHistory->write (ch, out[ch][p]);
-                downsamplingHistory->advance (ch);
-            }
-
-            const double y = saturate (decimated, outputSaturationLevel[c], outputStageState[c], outputSaturationRate);
-            const double wet = y * stageOutputScale * sMakeUp;
-            const double mixed = dry[ch] + (wet - dry[ch]) * sMix;
+            const double dry = chunk.dry[(std::size_t) s][c];
+            const double y = saturate (chunk.decimated[(std::size_t) s][c], outputSaturationLevel[c], outputStageState[c], outputSaturationRate);
+            const double wet = y * stageOutputScale * frame[makeUpGain];
+            const double mixed = dry + (wet - dry) * frame[mix];
             outSum += mixed * scale;
-            const double result = dry[ch] + (mixed - dry[ch]) * sPower;
-            outputs[ch][n] = (Sample) result;
+            const double result = dry + (mixed - dry) * frame[power];
+            outputs[ch][start + s] = (Sample) result;
         }
-
-        updateMeter (inSum, gainReduction, outSum);
+        updateMeter (chunk.inputReading[(std::size_t) s], chunk.gainReductionReading[(std::size_t) s], outSum);
     }
 
-    meterValue.store (vuRunningValue, std::memory_order_relaxed);
-
-    // Outputs beyond the processed channels (mono in, stereo out) carry the processed signal
-    // rather than whatever the host's buffer held.
-    if (channels > 0)
-        for (int ch = channels; ch < numOutputChannels; ++ch)
-            std::memcpy (outputs[ch], outputs[0], sizeof (Sample) * (std::size_t) numSamples);
+    // The chunk's values go into the decimation history, which outlives the block.
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        const double* ov = chunk.oversampled[(std::size_t) ch].data() + history;
+        for (int i = 0; i < length * factor; ++i)
+        {
+            downsamplingHistory->write (ch, ov[i]);
+            downsamplingHistory->advance (ch);
+        }
+    }
 }
 
 template <typename Sample>

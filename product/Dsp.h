@@ -13,6 +13,8 @@
 namespace Quill
 {
 
+struct TubeTableSteps;
+
 // Model of a push-pull variable-gain tube compressor: input saturation, an oversampled pair of
 // 6BC8 halves whose gain a control voltage sets, an interstage high-pass, a 6CG7 pair, a feedback
 // side-chain, decimation, output saturation, make-up, mix and power.
@@ -93,6 +95,32 @@ public:
 
 private:
     using ChannelArray = std::array<double, maxChannels>;
+    // Two doubles handled as one: element-wise arithmetic, each lane exactly as scalar code.
+    using Vec2 = double __attribute__ ((vector_size (16)));
+
+    static constexpr int chunkSize = 32;
+    static constexpr int maxDecimationWindow = DSP::maxDecimationTaps + chunkSize * DSP::maxOversamplingFactor;
+
+    // Per-sample values handed from one pass over a chunk to the next.
+    struct Chunk
+    {
+        std::array<std::array<double, numSlots>, chunkSize> controls {};
+        std::array<ChannelArray, chunkSize> dry {};
+        std::array<std::array<std::array<double, DSP::maxOversamplingFactor>, maxChannels>, chunkSize> up {};
+        std::array<std::array<double, maxDecimationWindow>, maxChannels> oversampled {};
+        std::array<ChannelArray, chunkSize> decimated {};
+        std::array<double, chunkSize> inputReading {};
+        std::array<double, chunkSize> gainReductionReading {};
+    };
+
+    void glide() noexcept;
+    template <typename Sample>
+    void prepareChunk (int length, const Sample* const* inputs, int start) noexcept;
+    void interpolate (const double* taps, double* phases, int factor) const noexcept;
+    void runTubeStages (int length) noexcept;
+    void decimate (int length) noexcept;
+    template <typename Sample>
+    void finishChunk (int length, Sample* const* outputs, int start) noexcept;
 
     template <typename Sample>
     void process (int numSamples, const Sample* const* inputs, Sample* const* outputs) noexcept;
@@ -135,6 +163,9 @@ private:
     std::unique_ptr<DSP::CircularBuffer> upsamplingHistory;
     std::unique_ptr<DSP::CircularBuffer> downsamplingHistory;
     std::unique_ptr<DSP::CircularBuffer> dryDelay;
+    Vec2 interpolationLanes[DSP::interpolationTaps][2] {};
+    const TubeTableSteps* tubeSteps = nullptr;
+    Chunk chunk;
 
     // Saturation stages and tube model
     double inverseSampleRate = 0.0;

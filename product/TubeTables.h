@@ -20,21 +20,44 @@ extern const double FERROVOX6CG7PLATETABLE[2049];
 // row 0 instead of reaching the int conversion: NaN and -Inf give T[0], +Inf T[2047].
 // One operation per statement keeps clang from fusing multiply-adds; with FMA
 // enabled, GCC also needs -ffp-contract=off for bit-exact results.
-inline double lookupTubeTable(const double* table, double x) noexcept
+// Where input x falls in a table with input scale k: row i and the fraction towards row i + 1.
+struct TubeTablePosition
+{
+    int row;
+    double fraction;
+};
+
+inline TubeTablePosition tubeTablePosition(double scale, double x) noexcept
 {
     constexpr int last = tubeTableSize - 1;
-    const double* const values = table + 1;
-    const double scaled = x * table[0];
+    const double scaled = x * scale;
     const double unit = scaled + 0.5;
     const double clamped = unit > 0.0 ? unit : 0.0;
     const double stretched = clamped * static_cast<double>(last);
     const double position = unit > 1.0 ? static_cast<double>(last) : stretched;
     const int i = static_cast<int>(position);
-    const double frac = position - static_cast<double>(i);
-    const int next = (i < last - 1 ? i : last - 1) + 1;
-    const double step = values[next] - values[i];
-    const double scaledStep = step * frac;
-    return values[i] + scaledStep;
+    return { i, position - static_cast<double>(i) };
+}
+
+inline double lookupTubeTable(const double* table, double x) noexcept
+{
+    constexpr int last = tubeTableSize - 1;
+    const double* const values = table + 1;
+    const auto at = tubeTablePosition(table[0], x);
+    const int next = (at.row < last - 1 ? at.row : last - 1) + 1;
+    const double step = values[next] - values[at.row];
+    const double scaledStep = step * at.fraction;
+    return values[at.row] + scaledStep;
+}
+
+// The same lookup with each row's step to the next row computed beforehand (steps[i] is
+// T[min(i, 2046) + 1] - T[i]): the same bits, one subtraction fewer on the way.
+inline double lookupTubeTable(const double* table, const double* steps, double x) noexcept
+{
+    const double* const values = table + 1;
+    const auto at = tubeTablePosition(table[0], x);
+    const double scaledStep = steps[at.row] * at.fraction;
+    return values[at.row] + scaledStep;
 }
 
 } // namespace Quill
