@@ -334,6 +334,40 @@ void renderFile (FerrovoxProcessor& processor, juce::AudioFormatReader& input, j
     output.commit();
 }
 
+struct Inputs
+{
+    std::unique_ptr<juce::AudioFormatReader> main;
+    std::unique_ptr<juce::AudioFormatReader> sidechain;
+    Layout layout;
+};
+
+Inputs openInputs (const RenderOptions& options)
+{
+    Inputs inputs;
+    if (! options.rendersAudio())
+        return inputs;
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+
+    inputs.main = openAudio (formats, options.inputPath, "INPUT");
+    auto& layout = inputs.layout;
+    layout.sampleRate = inputs.main->sampleRate;
+    layout.inputChannels = (int) inputs.main->numChannels;
+    layout.outputChannels = options.outputChannels > 0 ? options.outputChannels : layout.inputChannels;
+
+    if (! options.sidechainPath.empty())
+    {
+        inputs.sidechain = openAudio (formats, options.sidechainPath, "the side-chain file");
+        const double rate = inputs.sidechain->sampleRate;
+        if (! juce::approximatelyEqual (rate, layout.sampleRate))
+            throw RenderError ("the side-chain file runs at " + juce::String (rate).toStdString() + " Hz but INPUT at "
+                               + juce::String (layout.sampleRate).toStdString() + " Hz; resample one of them first");
+        layout.sidechainChannels = (int) inputs.sidechain->numChannels;
+    }
+    return inputs;
+}
+
 std::vector<ResolvedSetting> resolveSettings (FerrovoxProcessor& processor, const RenderOptions& options)
 {
     const ParameterCatalogue catalogue (processor);
@@ -370,28 +404,8 @@ void run (const RenderOptions& options, std::ostream& out, std::ostream& progres
     if (! options.statePath.empty())
         state = std::make_unique<juce::MemoryBlock> (loadState (options.statePath, processor.valueTreeState.state.getType()));
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> input, sidechain;
-    Layout layout;
-
-    if (options.rendersAudio())
-    {
-        input = openAudio (formats, options.inputPath, "INPUT");
-        layout.sampleRate = input->sampleRate;
-        layout.inputChannels = (int) input->numChannels;
-        layout.outputChannels = options.outputChannels > 0 ? options.outputChannels : layout.inputChannels;
-
-        if (! options.sidechainPath.empty())
-        {
-            sidechain = openAudio (formats, options.sidechainPath, "the side-chain file");
-            if (! juce::approximatelyEqual (sidechain->sampleRate, input->sampleRate))
-                throw RenderError ("the side-chain file runs at " + juce::String (sidechain->sampleRate).toStdString()
-                                   + " Hz but INPUT at " + juce::String (input->sampleRate).toStdString()
-                                   + " Hz; resample one of them first");
-            layout.sidechainChannels = (int) sidechain->numChannels;
-        }
-    }
+    const auto inputs = openInputs (options);
+    const auto& layout = inputs.layout;
 
     configure (processor, layout, options);
     applySettings (processor, layout, options, state.get(), settings);
@@ -400,8 +414,8 @@ void run (const RenderOptions& options, std::ostream& out, std::ostream& progres
     if (! options.saveStatePath.empty())
         processor.getStateInformation (savedState);
 
-    if (input != nullptr)
-        renderFile (processor, *input, sidechain.get(), layout, options, *output, progress);
+    if (inputs.main != nullptr)
+        renderFile (processor, *inputs.main, inputs.sidechain.get(), layout, options, *output, progress);
 
     if (! options.saveStatePath.empty())
         writeFileAtomically (options.saveStatePath, savedState.getData(), savedState.getSize());
