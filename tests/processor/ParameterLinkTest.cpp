@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <new>
 #include <thread>
+#include <type_traits>
 
 using namespace ProcessorTest;
 using Quill::FerrovoxProcessor;
@@ -41,7 +42,9 @@ TEST (ParameterLink, IsCreatedOffInOppositeModeBetweenInputAndMakeUp)
     ASSERT_NE (p.inputMakeUpLink, nullptr);
     EXPECT_FALSE (p.inputMakeUpLink->enabled.load());
     EXPECT_FALSE (p.inputMakeUpLink->updating.load());
-    EXPECT_TRUE (p.inputMakeUpLink->enabled.is_always_lock_free);
+    static_assert (std::is_same_v<decltype (ParameterLink::enabled), std::atomic<bool>>);
+    static_assert (std::is_same_v<decltype (ParameterLink::updating), std::atomic<bool>>);
+    static_assert (std::atomic<bool>::is_always_lock_free);
 }
 
 TEST (ParameterLink, OffMovingInputLeavesMakeUpAlone)

@@ -169,6 +169,8 @@ TEST (ParameterSet, WorkedValueTexts)
         { "Attack", 1.0f, "100.0 ms" },  { "Mix", 0.5f, "50.00 %" },     { "SC High", 0.5f, "489.9 Hz" },
         { "SC High", 0.75f, "2424. Hz" }, { "SC High", 1.0f, "12000 Hz" }, { "SC Low", 0.0f, "100.0 Hz" },
         { "SC Low", 0.5f, "1414. Hz" },
+        // Rounded to zero from below: no minus sign on a zero.
+        { "Input", 0.4999999f, "0.00 dB" }, { "Thresh", 0.9999999f, "0.00 dB" },
         // Release follows its formula, 10^v / 4 seconds, with two decimals.
         { "Release", 0.354034f, "0.56 s" }, { "Release", 0.166577f, "0.37 s" }, { "Release", 0.255526f, "0.45 s" },
     };

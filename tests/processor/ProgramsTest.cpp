@@ -4,6 +4,7 @@
 #include "ProcessorTestSupport.h"
 
 #include <cmath>
+#include <type_traits>
 
 using namespace ProcessorTest;
 using Quill::FerrovoxProcessor;
@@ -170,7 +171,12 @@ TEST (Programs, ToughLimitAfterOneBlock)
 
 TEST (Programs, TheFirstChangeOnAFreshInstanceIsSwallowed)
 {
+    // Written by the audio thread and by the host's other threads.
+    static_assert (std::is_same_v<decltype (Quill::BaseProcessor::ignoreNextProgramChange), std::atomic<bool>>);
+    static_assert (std::is_same_v<decltype (Quill::BaseProcessor::forceParameterUpdate), std::atomic<bool>>);
+
     FerrovoxProcessor p;
+    EXPECT_TRUE (p.ignoreNextProgramChange.load());
     const auto before = rawValues (p);
     p.setCurrentProgram (3);
     EXPECT_EQ (p.getCurrentProgram(), 0);
