@@ -8,13 +8,8 @@ namespace Quill
 
 namespace
 {
-const char* const makerWebSite = "https://www.quillmore.com";
 const char* const accountPage = "https://www.quillmore.com/account";
 const char* const manualWebFolder = "https://www.quillmore.com/files/content/products/ferrovox";
-
-const char* const knobModeKey = "knob_mode";
-const char* const knobSensitivityKey = "knob_sensitivity";
-const char* const uiSizeKey = "gui_size";
 
 struct SizeChoice
 {
@@ -61,7 +56,7 @@ const SizeChoice& sizeFor (int choice)
 }
 
 // Only exact, lower-case strings count; anything else is the key's default.
-juce::String stringProperty (const juce::var& json, const char* key)
+juce::String stringProperty (const juce::var& json, const juce::String& key)
 {
     if (auto* object = json.getDynamicObject())
     {
@@ -91,6 +86,17 @@ int sizeFromText (const juce::String& text)
     return Menu::uiSizeM;
 }
 
+// The value a key is stored with once `text` has gone through the reader: what an editor
+// opened on that text would use.
+juce::String canonicalValue (const juce::String& key, const juce::String& text)
+{
+    if (key == Menu::knobModeKey)
+        return knobModeValue (knobModeFromText (text));
+    if (key == Menu::knobSensitivityKey)
+        return sensitivityValue (sensitivityFromText (text));
+    return sizeFor (sizeFromText (text)).value;
+}
+
 juce::var parseSettings (const juce::File& file)
 {
     if (! file.existsAsFile())
@@ -101,20 +107,32 @@ juce::var parseSettings (const juce::File& file)
     return result;
 }
 
-// Writes bytes through a temporary file moved over the target, so that a failed write never
-// leaves a truncated file in place of the old one.
-bool replaceFileAtomically (const juce::File& target, const juce::MemoryBlock& bytes)
+// Writes the bytes to a hidden file beside the target and moves it over the target, so that a
+// failed write never leaves a truncated file in place of the old one. The stream is unbuffered
+// so that a short write (full disk, file-size limit) is reported instead of being lost in a flush.
+bool replaceFileAtomically (const juce::File& target, const void* data, size_t size)
 {
-    juce::TemporaryFile temporary (target);
+    const juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
     {
-        juce::FileOutputStream out (temporary.getFile());
-        if (! out.openedOk() || ! out.write (bytes.getData(), bytes.getSize()))
+        juce::FileOutputStream out (temporary.getFile(), 0);
+        if (! out.openedOk())
+            return false;
+        if (size > 0 && ! out.write (data, size))
             return false;
         out.flush();
         if (out.getStatus().failed())
             return false;
     }
     return temporary.overwriteTargetFileWithTemporary();
+}
+
+bool makeFolder (const juce::File& folder)
+{
+    if (folder.isDirectory())
+        return true;
+    // A plain file with the folder's name stands in the way; the folder wins.
+    folder.deleteFile();
+    return folder.createDirectory().wasOk() && folder.isDirectory();
 }
 
 juce::File userDataFolder()
@@ -124,17 +142,41 @@ juce::File userDataFolder()
         return juce::File (xdg);
     return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/share");
 }
+
+juce::Array<juce::File> systemDataFolders()
+{
+    auto list = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_DIRS", {});
+    if (list.isEmpty())
+        list = "/usr/local/share:/usr/share";
+
+    juce::Array<juce::File> folders;
+    for (const auto& entry : juce::StringArray::fromTokens (list, ":", {}))
+        if (juce::File::isAbsolutePath (entry))
+            folders.add (juce::File (entry));
+    return folders;
+}
 } // namespace
 
 Menu::Menu (BaseEditor& owner)
     : editor (owner),
       settings (new juce::DynamicObject()),
       settingsPath (juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getFullPathName()
-                    + "/Quillmore/settings.json")
+                    + "/Quillmore/settings.json"),
+      openWebPage ([] (const juce::URL& url) { url.launchInDefaultBrowser(); }),
+      openDocument ([] (const juce::File& file) { file.startAsProcess(); }),
+      showMessage ([this] (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message) {
+          juce::NativeMessageBox::showMessageBoxAsync (icon, title, message, &editor, nullptr);
+      })
 {
 }
 
-Menu::~Menu() = default;
+Menu::~Menu()
+{
+    // The framework leaves a menu open when its target component goes; the window closing must
+    // take it along. Only one menu can be open at a time in the process, so it is ours.
+    if (menuIsOpen)
+        juce::PopupMenu::dismissAllActiveMenus();
+}
 
 juce::PopupMenu Menu::buildMenu() const
 {
@@ -167,16 +209,21 @@ juce::PopupMenu Menu::buildMenu() const
 
 void Menu::show()
 {
-    // Attached to the editor, the menu is dismissed when the host closes the window; the
-    // callback still checks that the editor exists before touching it.
+    // Attached to the editor and watching it, so a pick made after the window has gone gives 0.
+    // The dismissal still calls back, so the callback checks that the editor exists.
     juce::Component::SafePointer<BaseEditor> safeEditor (&editor);
     const auto mouse = juce::Desktop::getMousePosition();
     const auto options = juce::PopupMenu::Options()
                              .withTargetComponent (&editor)
-                             .withTargetScreenArea ({ mouse.x, mouse.y, 1, 1 });
+                             .withTargetScreenArea ({ mouse.x, mouse.y, 1, 1 })
+                             .withDeletionCheck (editor);
+    menuIsOpen = true;
     buildMenu().showMenuAsync (options, [safeEditor] (int itemId) {
         if (auto* e = safeEditor.getComponent())
+        {
+            e->menu.menuIsOpen = false;
             e->menu.menuAction (itemId);
+        }
     });
 }
 
@@ -205,7 +252,7 @@ void Menu::menuAction (int itemId)
             saveSettings (uiSizeKey);
             break;
         case checkForUpdates:
-            juce::URL (accountPage).launchInDefaultBrowser();
+            openWebPage (accountPageAddress());
             break;
         case openManual:
             openManualFile();
@@ -256,13 +303,10 @@ void Menu::setUiSize (int choice)
 Menu::StoredChoices Menu::readSettingsFile (const juce::String& path)
 {
     StoredChoices choices;
-    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
-        return choices;
-    const juce::File file (path);
-    if (! file.existsAsFile())
+    if (! juce::File::isAbsolutePath (path))
         return choices;
 
-    const auto json = parseSettings (file);
+    const auto json = parseSettings (juce::File (path));
     choices.knobMode = knobModeFromText (stringProperty (json, knobModeKey));
     choices.knobSensitivity = sensitivityFromText (stringProperty (json, knobSensitivityKey));
     choices.uiSize = sizeFromText (stringProperty (json, uiSizeKey));
@@ -275,32 +319,23 @@ bool Menu::saveSettings (const juce::String& changedKey)
         return false;
 
     const juce::File file (settingsPath);
-    const auto folder = file.getParentDirectory();
-    if (! folder.isDirectory())
-    {
-        folder.deleteFile();
-        if (! folder.createDirectory())
-            return false;
-    }
+    if (! makeFolder (file.getParentDirectory()))
+        return false;
 
-    // What the file holds now wins for every key but the one picked here.
-    const auto current = parseSettings (file);
-    const auto onDisk = readSettingsFile (settingsPath);
-    const auto valueFor = [&] (const char* key, const char* fromFile, const char* fallback) -> juce::String {
-        juce::String value = fromFile;
-        if (changedKey == key || stringProperty (current, key).isEmpty())
-            value = settings->getProperty (key).toString();
-        return value.isNotEmpty() ? value : juce::String (fallback);
-    };
-
+    // Another editor may have written since this one opened: what the file holds now wins for
+    // every key but the one picked here. A key the file lacks comes from this editor.
+    const auto onDisk = parseSettings (file);
     juce::DynamicObject::Ptr merged (new juce::DynamicObject());
-    merged->setProperty (knobModeKey, valueFor (knobModeKey, knobModeValue (onDisk.knobMode), "linear"));
-    merged->setProperty (knobSensitivityKey, valueFor (knobSensitivityKey, sensitivityValue (onDisk.knobSensitivity), "normal"));
-    merged->setProperty (uiSizeKey, valueFor (uiSizeKey, sizeFor (onDisk.uiSize).value, "m"));
+    for (const juce::String key : { knobModeKey, knobSensitivityKey, uiSizeKey })
+    {
+        const auto fromFile = stringProperty (onDisk, key);
+        const auto text = key == changedKey || fromFile.isEmpty() ? settings->getProperty (key).toString() : fromFile;
+        merged->setProperty (key, canonicalValue (key, text));
+    }
 
     juce::MemoryOutputStream json;
     merged->writeAsJSON (json, 0, false, 15);
-    return replaceFileAtomically (file, json.getMemoryBlock());
+    return replaceFileAtomically (file, json.getData(), json.getDataSize());
 }
 
 juce::String Menu::buildPluginInfoReport (const BaseProcessor& processor)
@@ -323,8 +358,7 @@ juce::String Menu::buildPluginInfoReport (const BaseProcessor& processor)
 
 void Menu::showPluginInfoReport()
 {
-    juce::NativeMessageBox::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon, JucePlugin_Name,
-                                                 buildPluginInfoReport (editor.baseProcessor), &editor, nullptr);
+    showMessage (juce::MessageBoxIconType::NoIcon, JucePlugin_Name, buildPluginInfoReport (editor.baseProcessor));
 }
 
 juce::String Menu::buildPresetText (const BaseEditor& owner)
@@ -333,72 +367,72 @@ juce::String Menu::buildPresetText (const BaseEditor& owner)
     juce::String text;
     text << "Preset for " << JucePlugin_Name << lineEnd << lineEnd;
 
-    const auto choiceName = [&] (const juce::String& id, int index) -> juce::String {
-        if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (owner.baseProcessor.valueTreeState.getParameter (id)))
-            return juce::isPositiveAndBelow (index, choice->choices.size()) ? choice->choices[index] : juce::String();
-        return {};
+    const auto choiceParameter = [&] (const juce::Component& control) {
+        return dynamic_cast<juce::AudioParameterChoice*> (owner.baseProcessor.valueTreeState.getParameter (control.getComponentID()));
     };
-    const auto isChoice = [&] (const juce::String& id) {
-        return dynamic_cast<juce::AudioParameterChoice*> (owner.baseProcessor.valueTreeState.getParameter (id)) != nullptr;
+    const auto choiceLine = [&] (const juce::Component& control, const juce::AudioParameterChoice& parameter, int index) {
+        const auto name = juce::isPositiveAndBelow (index, parameter.choices.size()) ? parameter.choices[index] : juce::String();
+        return control.getComponentID() + ": " + juce::String (index) + " " + name + lineEnd;
     };
 
     for (const auto* knob : owner.knobs)
         text << knob->getComponentID() << ": " << juce::String (knob->getValue()) << lineEnd;
 
+    // Only a lever bound to a choice parameter has a name for its position; any other is left out.
     for (const auto* toggle : owner.toggles)
-    {
-        // Only a lever bound to a choice parameter has a name for its position.
-        if (! isChoice (toggle->getComponentID()))
-            continue;
-        const int state = toggle->getToggleState() ? 1 : 0;
-        text << toggle->getComponentID() << ": " << juce::String (state) << " " << choiceName (toggle->getComponentID(), state) << lineEnd;
-    }
+        if (const auto* parameter = choiceParameter (*toggle))
+            text << choiceLine (*toggle, *parameter, toggle->getToggleState() ? 1 : 0);
 
     for (const auto* lever : owner.switches)
-    {
-        if (! isChoice (lever->getComponentID()))
-            continue;
-        const int position = (int) lever->getValue();
-        text << lever->getComponentID() << ": " << juce::String (position) << " " << choiceName (lever->getComponentID(), position) << lineEnd;
-    }
+        if (const auto* parameter = choiceParameter (*lever))
+            text << choiceLine (*lever, *parameter, (int) lever->getValue());
+
     return text;
 }
 
 bool Menu::writePresetFile (const juce::File& file, const juce::String& text)
 {
     const auto utf8 = text.toUTF8();
-    juce::MemoryBlock bytes (utf8.getAddress(), utf8.sizeInBytes() - 1);
-    return replaceFileAtomically (file, bytes);
+    return replaceFileAtomically (file, utf8.getAddress(), utf8.sizeInBytes() - 1);
+}
+
+void Menu::finishPresetSave (juce::Component::SafePointer<BaseEditor> owner, const juce::File& result)
+{
+    // The window may have closed while the dialog was open: then there is nothing to save.
+    auto* e = owner.getComponent();
+    if (e == nullptr || result == juce::File())
+        return;
+
+    if (! writePresetFile (result, buildPresetText (*e)))
+        e->menu.showMessage (juce::MessageBoxIconType::WarningIcon, JucePlugin_Name,
+                             "The preset could not be saved to " + result.getFullPathName() + ".");
 }
 
 void Menu::savePreset()
 {
+    // Owned by the menu, the chooser goes with the editor: a dialog still open then never calls back.
     presetChooser = std::make_unique<juce::FileChooser> ("Save Preset...",
                                                          juce::File::getSpecialLocation (juce::File::userDocumentsDirectory),
                                                          "*.h", true, false);
-    juce::Component::SafePointer<BaseEditor> safeEditor (&editor);
     const auto flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                      | juce::FileBrowserComponent::warnAboutOverwriting;
 
+    juce::Component::SafePointer<BaseEditor> safeEditor (&editor);
     presetChooser->launchAsync (flags, [safeEditor] (const juce::FileChooser& chooser) {
-        // The window may have closed while the dialog was open: then there is nothing to save.
-        auto* owner = safeEditor.getComponent();
-        if (owner == nullptr)
-            return;
-        const auto file = chooser.getResult();
-        if (file == juce::File())
-            return;
-        if (! writePresetFile (file, buildPresetText (*owner)))
-            juce::NativeMessageBox::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, JucePlugin_Name,
-                                                         "The preset could not be saved to " + file.getFullPathName() + ".",
-                                                         owner, nullptr);
+        finishPresetSave (safeEditor, chooser.getResult());
     });
 }
 
 juce::File Menu::findInstalledManual()
 {
     const juce::String relative = juce::String ("Quillmore/Manuals/") + JucePlugin_Name + ".pdf";
-    for (const auto& folder : { juce::File::getSpecialLocation (juce::File::globalApplicationsDirectory), userDataFolder() })
+
+    // The system's applications folder first, then this user's data folder (where a per-user
+    // `cmake --install` puts it), then the system data folders of a package.
+    juce::Array<juce::File> folders { juce::File::getSpecialLocation (juce::File::globalApplicationsDirectory), userDataFolder() };
+    folders.addArray (systemDataFolders());
+
+    for (const auto& folder : folders)
     {
         const auto candidate = folder.getChildFile (relative);
         if (candidate.existsAsFile())
@@ -407,13 +441,23 @@ juce::File Menu::findInstalledManual()
     return {};
 }
 
+juce::URL Menu::webManualAddress()
+{
+    return juce::URL (juce::String (manualWebFolder) + "/Quillmore_" + JucePlugin_Name + "_Manual.pdf");
+}
+
+juce::URL Menu::accountPageAddress()
+{
+    return juce::URL (accountPage);
+}
+
 void Menu::openManualFile()
 {
     const auto manual = findInstalledManual();
     if (manual != juce::File())
-        manual.startAsProcess();
+        openDocument (manual);
     else
-        juce::URL (juce::String (manualWebFolder) + "/Quillmore_" + JucePlugin_Name + "_Manual.pdf").launchInDefaultBrowser();
+        openWebPage (webManualAddress());
 }
 
 } // namespace Quill
