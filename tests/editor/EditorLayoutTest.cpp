@@ -1,0 +1,214 @@
+#include "EditorTestSupport.h"
+#include "PanelTable.h"
+
+#include "CommonBinaryData.h"
+#include "shared/gui/Filmstrip.h"
+
+using namespace EditorTest;
+
+namespace
+{
+struct EditorLayout : EditorFixture
+{
+};
+
+juce::String describe (juce::Rectangle<int> r)
+{
+    return r.toString();
+}
+} // namespace
+
+TEST_F (EditorLayout, EditorIs1280By379WithA29PixelBottomBar)
+{
+    auto& e = makeEditor();
+    EXPECT_EQ (e.editorWidth, 1280);
+    EXPECT_EQ (e.editorHeight, 379);
+    EXPECT_EQ (e.bottomBarHeight, 29);
+    EXPECT_EQ (e.getBounds(), juce::Rectangle<int> (0, 0, 1280, 379));
+    EXPECT_TRUE (e.isOpaque());
+    EXPECT_FALSE (e.isResizable());
+}
+
+TEST_F (EditorLayout, EveryControlSitsWhereThePanelPlacesIt)
+{
+    makeEditor();
+    for (const auto& spec : panelControls)
+    {
+        auto* c = findById (spec.id);
+        ASSERT_NE (c, nullptr) << spec.id;
+        EXPECT_EQ (describe (c->getBounds()), describe (spec.bounds)) << spec.id;
+        EXPECT_TRUE (c->isVisible()) << spec.id;
+        switch (spec.kind)
+        {
+            case Kind::knob:
+                EXPECT_NE (dynamic_cast<Quill::Knob*> (c), nullptr) << spec.id;
+                break;
+            case Kind::toggle:
+                ASSERT_NE (dynamic_cast<Quill::Toggle*> (c), nullptr) << spec.id;
+                EXPECT_EQ (dynamic_cast<Quill::Toggle*> (c)->lowerFrameWhenOn, spec.lowerFrameWhenOn) << spec.id;
+                break;
+            case Kind::lever:
+                ASSERT_NE (dynamic_cast<Quill::ThreeWaySwitch*> (c), nullptr) << spec.id;
+                EXPECT_TRUE (dynamic_cast<Quill::ThreeWaySwitch*> (c)->invertFrames);
+                break;
+        }
+    }
+    EXPECT_EQ (describe (needle().getBounds()), describe (needleBounds));
+    EXPECT_EQ (editor->meters.size(), 1);
+    EXPECT_EQ (editor->clipLamps.size(), 0);
+    EXPECT_EQ (editor->knobs.size(), 8);
+    EXPECT_EQ (editor->toggles.size(), 4);
+    EXPECT_EQ (editor->switches.size(), 1);
+}
+
+TEST_F (EditorLayout, ShellPartsSitInTheBottomBarAndOverThePanel)
+{
+    auto& e = makeEditor();
+    struct Row
+    {
+        const char* what;
+        const juce::Component& c;
+        juce::Rectangle<int> bounds;
+    };
+    const Row rows[] = {
+        { "background", e.background, { 0, 0, 1280, 350 } },
+        { "banner", e.bannerButton, { 2, 352, 171, 27 } },
+        { "settings button", e.settingsButton, { 1234, 351, 23, 27 } },
+        { "preset bar", e.presetManager, { 780, 351, 120, 20 } },
+        { "about panel", e.about, { 0, 0, 1280, 350 } },
+        { "about hot spot", e.aboutButton, nameplate },
+        { "about picture", e.about.aboutImage, { 0, 0, 1280, 350 } },
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ (describe (row.c.getBounds()), describe (row.bounds)) << row.what;
+
+    EXPECT_EQ (e.about.versionLabel.getText(), "VERSION 3.0.0 BUILD 336");
+    EXPECT_EQ (e.about.versionLabel.getPosition(), juce::Point<int> (1140, 15));
+    EXPECT_EQ (e.about.versionLabel.getHeight(), 14);
+    EXPECT_GT (e.about.versionLabel.getWidth(), 100);
+    EXPECT_FLOAT_EQ (e.about.versionLabel.getFont().getHeight(), 14.0f);
+
+    EXPECT_EQ (e.aboutButton.getName(), "TransparentButton");
+    EXPECT_EQ (e.settingsButton.getName(), "ImageButton");
+    EXPECT_EQ (e.bannerButton.getName(), "ImageButton");
+    EXPECT_EQ (e.about.getName(), "About");
+    EXPECT_EQ (e.about.aboutImage.getName(), "AboutBackground");
+}
+
+TEST_F (EditorLayout, ChildrenAreStackedAboutBackgroundBarHotSpotThenControlsInCreationOrder)
+{
+    auto& e = makeEditor();
+    std::vector<const juce::Component*> expected { &e.about, &e.background, &e.bannerButton, &e.settingsButton, &e.aboutButton };
+    for (const auto& spec : panelControls)
+        expected.push_back (findById (spec.id));
+    expected.push_back (&needle());
+
+    ASSERT_EQ ((size_t) e.getNumChildComponents(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ (e.getChildComponent ((int) i), expected[i]) << "child " << i;
+    EXPECT_TRUE (e.about.isVisible()) << "the about panel is hidden by the z-order, not by visibility";
+}
+
+TEST_F (EditorLayout, ThePresetBarIsLaidOutButNeverShown)
+{
+    auto& e = makeEditor();
+    EXPECT_EQ (e.presetManager.getParentComponent(), nullptr);
+    EXPECT_EQ (e.getIndexOfChildComponent (&e.presetManager), -1);
+}
+
+TEST_F (EditorLayout, HostControlQueryGivesTheHostIndexOfEachControl)
+{
+    auto& e = makeEditor();
+    for (const auto& spec : panelControls)
+    {
+        auto* c = findById (spec.id);
+        ASSERT_NE (c, nullptr) << spec.id;
+        EXPECT_EQ (e.getControlParameterIndex (*c), spec.hostIndex) << spec.id;
+        EXPECT_EQ (processor->getParameters()[spec.hostIndex]->getName (64), spec.id);
+    }
+    EXPECT_EQ (e.getControlParameterIndex (knob ("Attack")), 7);
+
+    struct Row
+    {
+        const char* what;
+        juce::Component& c;
+    };
+    const Row others[] = {
+        { "needle", needle() },           { "background", e.background },    { "hot spot", e.aboutButton },
+        { "settings button", e.settingsButton }, { "banner", e.bannerButton }, { "about panel", e.about },
+        { "editor", e },
+    };
+    for (const auto& row : others)
+        EXPECT_EQ (e.getControlParameterIndex (row.c), -1) << row.what;
+
+    juce::Component stranger;
+    stranger.setComponentID ("Not A Parameter");
+    EXPECT_EQ (e.getControlParameterIndex (stranger), -1);
+}
+
+TEST_F (EditorLayout, EveryImageComesFromTheResourceTablesAtItsSize)
+{
+    struct Row
+    {
+        const char* name;
+        bool common;
+        int width, height;
+    };
+    const Row rows[] = {
+        { "Background_png", false, 2560, 700 },   { "About_png", false, 2560, 700 },
+        { "KnobALeft_png", false, 142, 14342 },   { "KnobARight_png", false, 142, 14342 },
+        { "KnobBLeft_png", false, 172, 17372 },   { "KnobBRight_png", false, 172, 17372 },
+        { "SwitchPower_png", false, 88, 176 },    { "SwitchMode_png", false, 88, 176 },
+        { "SwitchLink_png", false, 88, 176 },     { "SwitchSCListen_png", false, 88, 176 },
+        { "SwitchVUMeter_png", false, 88, 264 },  { "VUNeedle_png", false, 246, 15756 },
+        { "banner_png", true, 342, 108 },         { "settings_png", true, 46, 108 },
+    };
+    for (const auto& row : rows)
+    {
+        const auto image = row.common ? Quill::loadCommonImage (row.name) : Quill::loadProductImage (row.name);
+        EXPECT_EQ (image.getWidth(), row.width) << row.name;
+        EXPECT_EQ (image.getHeight(), row.height) << row.name;
+    }
+    EXPECT_FALSE (Quill::loadProductImage ("NoSuchImage_png").isValid());
+    EXPECT_FALSE (Quill::loadProductImage ("banner_png").isValid()) << "the two tables are separate";
+}
+
+TEST_F (EditorLayout, VersionLineUsesTheEmbeddedTypeface)
+{
+    int size = 0;
+    const char* data = CommonBinaryData::getNamedResource ("source_sans_pro_otf", size);
+    ASSERT_NE (data, nullptr);
+    const auto typeface = juce::Typeface::createSystemTypefaceFor (data, (size_t) size);
+    ASSERT_NE (typeface, nullptr);
+    EXPECT_TRUE (typeface->getName().containsIgnoreCase ("Source Sans")) << typeface->getName();
+
+    auto& e = makeEditor();
+    EXPECT_EQ (e.about.versionLabel.getFont().getTypefaceName(), typeface->getName());
+    EXPECT_EQ (e.about.versionLabel.getFont().getTypefaceStyle(), typeface->getStyle());
+}
+
+TEST_F (EditorLayout, WithoutASettingsFileKnobsDragLinearlyOver215Pixels)
+{
+    makeEditor();
+    for (auto* k : editor->knobs)
+    {
+        EXPECT_EQ (k->getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag) << k->getComponentID();
+        EXPECT_EQ (k->getMouseDragSensitivity(), 215) << k->getComponentID();
+    }
+    EXPECT_EQ (vuLever().getSliderStyle(), juce::Slider::LinearVertical);
+    EXPECT_FLOAT_EQ (juce::Desktop::getInstance().getGlobalScaleFactor(), 1.0f);
+}
+
+TEST_F (EditorLayout, StoredSettingsSetKnobStyleSensitivityAndScale)
+{
+    writeSettingsFile (R"({"knob_mode": "circular", "knob_sensitivity": "low", "gui_size": "xl"})");
+    makeEditor();
+    for (auto* k : editor->knobs)
+    {
+        EXPECT_EQ (k->getSliderStyle(), juce::Slider::Rotary) << k->getComponentID();
+        EXPECT_EQ (k->getMouseDragSensitivity(), 370) << k->getComponentID();
+    }
+    EXPECT_EQ (vuLever().getSliderStyle(), juce::Slider::LinearVertical) << "the lever is not a knob";
+    EXPECT_FLOAT_EQ (juce::Desktop::getInstance().getGlobalScaleFactor(), 1.5f);
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 1280, 379)) << "the scale never changes the logical size";
+}

@@ -1,0 +1,142 @@
+#include "EditorTestSupport.h"
+
+#include <iomanip>
+
+using namespace EditorTest;
+
+namespace
+{
+// -15 dBFS peak: with the meter's +15 dB the channel mean peaks at 1, and the needle
+// settles at the mean of a rectified sine, 2 / pi.
+constexpr float minus15dBFS = 0.17782794100389228f;
+constexpr double rectifiedSineMean = 0.6366197723675814;
+
+struct EditorMeter : EditorFixture
+{
+    void setChoice (const char* id, int index)
+    {
+        setParameter (id, parameter (id).convertTo0to1 ((float) index));
+    }
+
+    // Lets the 41 ms timer run a few times.
+    void letTheTimerRun() { runMessageLoop (150); }
+
+    void expectNeedleShowsTheEngine (int frame, const char* what)
+    {
+        EXPECT_EQ (needle().getValue(), processor->dsp->getMeterValue (0)) << what;
+        EXPECT_EQ (needle().getFrameIndex(), frame) << what << ", value " << needle().getValue();
+    }
+};
+} // namespace
+
+TEST_F (EditorMeter, TimerRunsEvery41Milliseconds)
+{
+    makeEditor();
+    EXPECT_TRUE (editor->isTimerRunning());
+    EXPECT_EQ (editor->getTimerInterval(), 41);
+}
+
+TEST_F (EditorMeter, NeedleShowsZeroUntilTheFirstTick)
+{
+    prepare();
+    makeEditor();
+    EXPECT_EQ (needle().getValue(), 0.0);
+    EXPECT_EQ (needle().getFrameIndex(), 0);
+    letTheTimerRun();
+    EXPECT_EQ (needle().getValue(), 0.7071067690849304) << "GR rest right after preparation";
+    EXPECT_EQ (needle().getFrameIndex(), 70);
+}
+
+TEST_F (EditorMeter, InGainReductionModeTheNeedleRestsAtTheIdleGain)
+{
+    makeEditor();
+    prepare();
+    processSilence (5.0);
+    const double before = needle().getValue();
+    EXPECT_NE (before, processor->dsp->getMeterValue (0)) << "only the timer moves the needle";
+    letTheTimerRun();
+    // 0.7071067811865476 x the idle gain 0.98137; at 44.1 kHz the engine lands within a float step of it.
+    EXPECT_NEAR (needle().getValue(), 0.6939334273338318, 1.0e-7) << std::setprecision (17) << needle().getValue();
+    expectNeedleShowsTheEngine (69, "GR at idle");
+}
+
+TEST_F (EditorMeter, GainReductionPullsTheNeedleDown)
+{
+    makeEditor();
+    prepare();
+    setParameter ("Input", 1.0f);
+    setParameter ("Thresh", 0.0f);
+    processSine (0.5f, 1000.0, 2.0);
+    letTheTimerRun();
+    EXPECT_LT (needle().getFrameIndex(), 60) << "a loud signal into full drive compresses";
+    expectNeedleShowsTheEngine ((int) (100.0f * (float) processor->dsp->getMeterValue (0)), "GR under load");
+}
+
+TEST_F (EditorMeter, InputModeFollowsTheInputLevel)
+{
+    setChoice ("VU Mode", 0);
+    makeEditor();
+    prepare();
+    // The needle glides down from the GR rest it was prepared with.
+    processSilence (3.0);
+    letTheTimerRun();
+    expectNeedleShowsTheEngine (0, "In, silence");
+
+    processSine (minus15dBFS, 1000.0, 3.0);
+    letTheTimerRun();
+    EXPECT_NEAR (needle().getValue(), rectifiedSineMean, 0.005);
+    expectNeedleShowsTheEngine (63, "In, -15 dBFS sine");
+}
+
+TEST_F (EditorMeter, OutputModeFollowsTheOutputLevel)
+{
+    setChoice ("VU Mode", 2);
+    setParameter ("Mix", 0.0f); // all dry: the output is the delayed input
+    makeEditor();
+    prepare();
+    processSilence (3.0);
+    letTheTimerRun();
+    expectNeedleShowsTheEngine (0, "Out, silence");
+
+    processSine (minus15dBFS, 1000.0, 3.0);
+    letTheTimerRun();
+    EXPECT_NEAR (needle().getValue(), rectifiedSineMean, 0.005);
+    expectNeedleShowsTheEngine (63, "Out, dry -15 dBFS sine");
+}
+
+TEST_F (EditorMeter, SwitchingThePowerOffDropsTheNeedleToZeroAtOnce)
+{
+    makeEditor();
+    prepare();
+    processSilence (1.0);
+    letTheTimerRun();
+    ASSERT_GT (needle().getFrameIndex(), 60);
+
+    setChoice ("Power", 0);
+    processSilence (512.0 / 44100.0);
+    letTheTimerRun();
+    EXPECT_EQ (needle().getValue(), 0.0);
+    expectNeedleShowsTheEngine (0, "power off");
+
+    setChoice ("Power", 1);
+    processSilence (512.0 / 44100.0);
+    letTheTimerRun();
+    EXPECT_GT (needle().getFrameIndex(), 60) << "the needle state kept running while off";
+    expectNeedleShowsTheEngine (needle().getFrameIndex(), "power on again");
+}
+
+TEST_F (EditorMeter, NeedleFollowsTheVuModeChange)
+{
+    makeEditor();
+    prepare();
+    processSine (minus15dBFS, 1000.0, 1.0);
+    for (const int mode : { 0, 1, 2, 0 })
+    {
+        setChoice ("VU Mode", mode);
+        processSine (minus15dBFS, 1000.0, 3.0);
+        letTheTimerRun();
+        const int expected = (int) ((float) 100 * needle().getValue());
+        expectNeedleShowsTheEngine (expected, ("mode " + juce::String (mode)).toRawUTF8());
+        EXPECT_GT (needle().getFrameIndex(), 40) << "mode " << mode;
+    }
+}

@@ -1,0 +1,391 @@
+#include "EditorTestSupport.h"
+#include "PanelTable.h"
+
+using namespace EditorTest;
+
+namespace
+{
+constexpr float tolerance = 1.0e-4f;
+
+struct EditorMouse : EditorFixture
+{
+    bool linkEnabled() const { return processor->inputMakeUpLink->enabled; }
+
+    // Whether a settings menu is open; closes it.
+    static bool closeMenus() { return juce::PopupMenu::dismissAllActiveMenus(); }
+};
+
+// A component of its own on the desktop, for controls outside the editor.
+struct OnDesktop
+{
+    explicit OnDesktop (juce::Component& c) : component (c)
+    {
+        component.addToDesktop (0);
+        component.setVisible (true);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    }
+    ~OnDesktop() { component.removeFromDesktop(); }
+    juce::Component& component;
+};
+} // namespace
+
+TEST_F (EditorMouse, LinearDragMovesTheKnobByPixelsOverSensitivity)
+{
+    struct Row
+    {
+        const char* settings;
+        int sensitivity;
+        juce::Point<float> movement;
+        float change;
+    };
+    // Right and up raise the value; the full range takes `sensitivity` pixels.
+    const Row rows[] = {
+        { nullptr, 215, { 43.0f, 0.0f }, 0.2f },
+        { nullptr, 215, { 0.0f, 43.0f }, -0.2f },
+        { R"({"knob_sensitivity": "normal"})", 215, { -21.5f, -21.5f }, 0.0f },
+        { R"({"knob_sensitivity": "medium"})", 290, { 0.0f, -58.0f }, 0.2f },
+        { R"({"knob_sensitivity": "medium"})", 290, { -29.0f, 0.0f }, -0.1f },
+        { R"({"knob_sensitivity": "low"})", 370, { 37.0f, -37.0f }, 0.2f },
+        { R"({"knob_sensitivity": "low"})", 370, { -74.0f, 0.0f }, -0.2f },
+    };
+    for (const auto& row : rows)
+    {
+        if (row.settings != nullptr)
+            writeSettingsFile (row.settings);
+        makeEditor();
+        showOnDesktop();
+        auto& attack = knob ("Attack");
+        ASSERT_EQ (attack.getMouseDragSensitivity(), row.sensitivity);
+        ASSERT_EQ (attack.getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag);
+
+        const float before = value ("Attack");
+        const auto from = centreOf (attack);
+        mouse().drag (from, from + row.movement);
+        EXPECT_NEAR (value ("Attack") - before, row.change, tolerance)
+            << "sensitivity " << row.sensitivity << ", movement " << row.movement.toString();
+        editor.reset();
+    }
+}
+
+TEST_F (EditorMouse, CircularDragFollowsTheAngleAroundTheCentre)
+{
+    writeSettingsFile (R"({"knob_mode": "circular"})");
+    makeEditor();
+    showOnDesktop();
+    auto& release = knob ("Release");
+    ASSERT_EQ (release.getSliderStyle(), juce::Slider::Rotary);
+    const auto centre = centreOf (release);
+
+    // The arc runs clockwise from 1.2 pi to 2.8 pi, twelve o'clock being 2 pi.
+    struct Row
+    {
+        juce::Point<float> offset;
+        float value;
+    };
+    const Row presses[] = {
+        { { 0.0f, -30.0f }, 0.5f },   // twelve o'clock
+        { { -30.0f, 0.0f }, 0.1875f }, // nine o'clock: 0.3 pi into the arc
+        { { 30.0f, 0.0f }, 0.8125f },  // three o'clock
+    };
+    auto m = mouse();
+    for (const auto& row : presses)
+    {
+        m.press (centre + row.offset);
+        EXPECT_NEAR (value ("Release"), row.value, tolerance) << "press at " << row.offset.toString();
+        m.release();
+    }
+
+    // Dragging past the end of the arc stops there instead of wrapping round.
+    m.press (centre + juce::Point<float> (0.0f, -30.0f));
+    m.dragTo (centre + juce::Point<float> (30.0f, 0.0f));
+    EXPECT_NEAR (value ("Release"), 0.8125f, tolerance);
+    m.dragTo (centre + juce::Point<float> (0.0f, 30.0f));
+    EXPECT_NEAR (value ("Release"), 1.0f, tolerance);
+    m.dragTo (centre + juce::Point<float> (-30.0f, 0.0f));
+    EXPECT_NEAR (value ("Release"), 1.0f, tolerance) << "the drag must not jump across the gap at the bottom";
+    m.release();
+}
+
+TEST_F (EditorMouse, KnobOutsideAnEditorDragsOver250Pixels)
+{
+    Quill::Knob k ("KnobALeft_png", { 100, 100, 71, 71 });
+    k.setRange (0.0, 1.0);
+    k.setValue (0.5);
+    EXPECT_EQ (k.getMouseDragSensitivity(), 250);
+    OnDesktop shown (k);
+    Mouse m (k);
+    m.drag ({ 35.0f, 35.0f }, { 85.0f, 35.0f });
+    EXPECT_NEAR (k.getValue(), 0.7, 1.0e-9);
+}
+
+TEST_F (EditorMouse, DoubleClickReturnsAControlToItsDefault)
+{
+    makeEditor();
+    showOnDesktop();
+    struct Row
+    {
+        const char* id;
+        float changed;
+        float offsetY;
+        float normalisedDefault;
+    };
+    // The lever is double-clicked near its top: each click alone would select Out, the
+    // double-click returns it to GR.
+    const Row rows[] = {
+        { "Input", 0.8f, 0.0f, 0.5f }, { "Thresh", 0.3f, 0.0f, 1.0f }, { "SC High", 0.6f, 0.0f, 0.0f },
+        { "Mix", 0.1f, 0.0f, 1.0f },   { "Attack", 0.9f, 0.0f, 0.5f },  { "VU Mode", 0.0f, -19.0f, 0.5f },
+    };
+    for (const auto& row : rows)
+    {
+        setParameter (row.id, row.changed);
+        ASSERT_NEAR (value (row.id), row.changed, tolerance);
+        mouse().doubleClick (centreOf (*findById (row.id)) + juce::Point<float> (0.0f, row.offsetY));
+        EXPECT_NEAR (value (row.id), row.normalisedDefault, tolerance) << row.id;
+    }
+}
+
+TEST_F (EditorMouse, RightDragOnInputMovesMakeUpTheOppositeWay)
+{
+    makeEditor();
+    showOnDesktop();
+    auto m = mouse();
+    const auto from = centreOf (knob ("Input"));
+    m.press (from, juce::ModifierKeys::rightButtonModifier);
+    EXPECT_TRUE (linkEnabled()) << "a right-button press switches the link on";
+    m.dragTo (from + juce::Point<float> (21.5f, -21.5f));
+    EXPECT_TRUE (linkEnabled());
+    m.release();
+    EXPECT_FALSE (linkEnabled()) << "the release switches it off";
+    EXPECT_NEAR (value ("Input"), 0.7f, tolerance);
+    EXPECT_NEAR (value ("MakeUp"), 0.3f, tolerance);
+}
+
+TEST_F (EditorMouse, RightDragOnMakeUpMovesInputTheOppositeWay)
+{
+    makeEditor();
+    showOnDesktop();
+    const auto from = centreOf (knob ("MakeUp"));
+    mouse().drag (from, from + juce::Point<float> (0.0f, 43.0f), juce::ModifierKeys::rightButtonModifier);
+    EXPECT_FALSE (linkEnabled());
+    EXPECT_NEAR (value ("MakeUp"), 0.3f, tolerance);
+    EXPECT_NEAR (value ("Input"), 0.7f, tolerance);
+}
+
+TEST_F (EditorMouse, LeftDragOnInputLeavesMakeUpAlone)
+{
+    makeEditor();
+    showOnDesktop();
+    auto m = mouse();
+    const auto from = centreOf (knob ("Input"));
+    m.press (from);
+    EXPECT_FALSE (linkEnabled());
+    m.dragTo (from + juce::Point<float> (43.0f, 0.0f));
+    m.release();
+    EXPECT_NEAR (value ("Input"), 0.7f, tolerance);
+    EXPECT_NEAR (value ("MakeUp"), 0.5f, tolerance);
+}
+
+TEST_F (EditorMouse, RightDragOnThresholdLinksNothing)
+{
+    makeEditor();
+    showOnDesktop();
+    auto m = mouse();
+    const auto from = centreOf (knob ("Thresh"));
+    m.press (from, juce::ModifierKeys::rightButtonModifier);
+    EXPECT_FALSE (linkEnabled());
+    m.dragTo (from + juce::Point<float> (0.0f, 43.0f));
+    m.release();
+    EXPECT_NEAR (value ("Thresh"), 0.8f, tolerance) << "a right-button drag moves a knob like a left one";
+    EXPECT_NEAR (value ("Input"), 0.5f, tolerance);
+    EXPECT_NEAR (value ("MakeUp"), 0.5f, tolerance);
+}
+
+TEST_F (EditorMouse, ReleasingOutsideTheKnobStillEndsTheLink)
+{
+    makeEditor();
+    showOnDesktop();
+    auto m = mouse();
+    const auto from = centreOf (knob ("Input"));
+    m.press (from, juce::ModifierKeys::rightButtonModifier);
+    m.dragTo ({ 640.0f, 200.0f });
+    m.dragTo ({ 600.0f, 340.0f });
+    EXPECT_TRUE (linkEnabled());
+    m.release();
+    EXPECT_FALSE (linkEnabled());
+
+    const float makeUp = value ("MakeUp");
+    setParameter ("Input", 0.1f);
+    EXPECT_EQ (value ("MakeUp"), makeUp) << "with the link off Input moves alone";
+}
+
+TEST_F (EditorMouse, ClicksFlipTogglesAndADoubleClickFlipsTwice)
+{
+    makeEditor();
+    showOnDesktop();
+    for (const char* id : { "Power", "Mode", "Link", "SC Listen" })
+    {
+        const int start = choice (id);
+        const auto where = centreOf (toggle (id));
+        mouse().click (where);
+        EXPECT_EQ (choice (id), 1 - start) << id;
+        EXPECT_EQ (toggle (id).getToggleState(), start == 0) << id;
+        mouse().click (where);
+        EXPECT_EQ (choice (id), start) << id;
+        mouse().doubleClick (where);
+        EXPECT_EQ (choice (id), start) << id << ": a double-click is two clicks";
+        mouse().click (where, juce::ModifierKeys::rightButtonModifier);
+        EXPECT_EQ (choice (id), 1 - start) << id << ": any button clicks";
+        mouse().click (where);
+    }
+}
+
+TEST_F (EditorMouse, VuLeverTakesThePositionClickedAt)
+{
+    makeEditor();
+    showOnDesktop();
+    const auto lever = vuLever().getBounds().toFloat();
+    struct Row
+    {
+        float y;
+        int choice;
+        int frame;
+    };
+    const Row rows[] = {
+        { 3.0f, 2, 0 },  // near the top: Out, lever up
+        { 22.0f, 1, 1 }, // middle: GR
+        { 41.0f, 0, 2 }, // near the bottom: In, lever down
+        { 5.0f, 2, 0 },
+    };
+    for (const auto& row : rows)
+    {
+        mouse().click ({ lever.getCentreX(), lever.getY() + row.y });
+        EXPECT_EQ (choice ("VU Mode"), row.choice) << "click at " << row.y;
+        EXPECT_EQ (vuLever().getFrameIndex(), row.frame) << "click at " << row.y;
+    }
+}
+
+TEST_F (EditorMouse, OnlyAClickOnTheNameplateOpensTheAboutPanel)
+{
+    makeEditor();
+    showOnDesktop();
+    struct Row
+    {
+        juce::Point<float> where;
+        bool opens;
+    };
+    const Row rows[] = {
+        { { 530.0f, 260.0f }, true },  { { 744.0f, 314.0f }, true }, { { 637.0f, 287.0f }, true },
+        { { 530.0f, 314.0f }, true },  { { 744.0f, 260.0f }, true },
+        { { 529.0f, 287.0f }, false }, { { 745.0f, 287.0f }, false }, { { 637.0f, 259.0f }, false },
+        { { 637.0f, 315.0f }, false }, { { 300.0f, 20.0f }, false }, { { 640.0f, 365.0f }, false },
+        { { 1000.0f, 330.0f }, false },
+    };
+    for (const auto& row : rows)
+    {
+        mouse().click (row.where);
+        EXPECT_EQ (aboutIsShown(), row.opens) << row.where.toString();
+        EXPECT_FALSE (closeMenus()) << "a left click opens no menu";
+        editor->about.toBack();
+    }
+}
+
+TEST_F (EditorMouse, AClickOnTheAboutPictureHidesItButNotOnTheVersionLine)
+{
+    makeEditor();
+    showOnDesktop();
+    const juce::Point<float> nameplateCentre { 637.0f, 287.0f };
+
+    mouse().click (nameplateCentre);
+    ASSERT_TRUE (aboutIsShown());
+    mouse().click (editor->about.versionLabel.getBounds().toFloat().getCentre());
+    EXPECT_TRUE (aboutIsShown()) << "the version line takes its own click";
+
+    mouse().click ({ 100.0f, 100.0f });
+    EXPECT_FALSE (aboutIsShown());
+    EXPECT_EQ (editor->getIndexOfChildComponent (&editor->about), 0);
+
+    mouse().click (nameplateCentre);
+    ASSERT_TRUE (aboutIsShown());
+    mouse().click ({ 900.0f, 300.0f }, juce::ModifierKeys::rightButtonModifier);
+    EXPECT_FALSE (aboutIsShown()) << "any button hides it";
+    EXPECT_FALSE (closeMenus()) << "a right click on the about picture opens no menu";
+
+    mouse().click (nameplateCentre);
+    ASSERT_TRUE (aboutIsShown());
+    mouse().click (centreOf (editor->settingsButton));
+    EXPECT_TRUE (closeMenus()) << "the gear in the bottom bar stays usable";
+    EXPECT_TRUE (aboutIsShown());
+}
+
+TEST_F (EditorMouse, RightClickOnBackgroundOrBottomBarOpensTheMenu)
+{
+    makeEditor();
+    showOnDesktop();
+    struct Row
+    {
+        juce::Point<float> where;
+        juce::ModifierKeys::Flags button;
+        bool opens;
+    };
+    const Row rows[] = {
+        { { 300.0f, 20.0f }, juce::ModifierKeys::rightButtonModifier, true },
+        { { 640.0f, 365.0f }, juce::ModifierKeys::rightButtonModifier, true },
+        { { 300.0f, 20.0f }, juce::ModifierKeys::leftButtonModifier, false },
+        { { 640.0f, 365.0f }, juce::ModifierKeys::leftButtonModifier, false },
+    };
+    for (const auto& row : rows)
+    {
+        mouse().click (row.where, row.button);
+        runMessageLoop (30);
+        EXPECT_EQ (closeMenus(), row.opens) << row.where.toString();
+        runMessageLoop (30);
+    }
+    mouse().click (centreOf (editor->settingsButton));
+    runMessageLoop (30);
+    EXPECT_TRUE (closeMenus()) << "the gear opens the same menu";
+}
+
+TEST_F (EditorMouse, ControlsWithAMissingImageDrawNothingButTakeClicks)
+{
+    const auto isBlank = [] (const juce::Image& picture) {
+        for (int y = 0; y < picture.getHeight(); ++y)
+            for (int x = 0; x < picture.getWidth(); ++x)
+                if (picture.getPixelAt (x, y).getAlpha() != 0)
+                    return false;
+        return true;
+    };
+
+    Quill::Knob k ("NoSuchImage_png", { 100, 100, 71, 71 });
+    k.setRange (0.0, 1.0);
+    k.setValue (0.5);
+    EXPECT_EQ (k.getBounds(), juce::Rectangle<int> (65, 65, 71, 71));
+    EXPECT_TRUE (isBlank (pictureOf (k)));
+    {
+        OnDesktop shown (k);
+        Mouse (k).drag ({ 35.0f, 35.0f }, { 35.0f, 10.0f });
+    }
+    EXPECT_NEAR (k.getValue(), 0.6, 1.0e-9);
+
+    Quill::Toggle t ("NoSuchImage_png", { 10, 20, 300, 300 });
+    EXPECT_EQ (t.getBounds(), juce::Rectangle<int> (10, 20, 44, 44));
+    EXPECT_TRUE (isBlank (pictureOf (t)));
+    {
+        OnDesktop shown (t);
+        Mouse (t).click ({ 22.0f, 22.0f });
+    }
+    EXPECT_TRUE (t.getToggleState());
+
+    Quill::ThreeWaySwitch lever ("NoSuchImage_png", { 10, 20, 44, 44 });
+    lever.setRange (0.0, 2.0, 1.0);
+    lever.setValue (1.0);
+    EXPECT_TRUE (isBlank (pictureOf (lever)));
+    {
+        OnDesktop shown (lever);
+        Mouse (lever).click ({ 22.0f, 3.0f });
+    }
+    EXPECT_EQ (lever.getValue(), 2.0);
+
+    Quill::ImageMeter meter (needleBounds, "NoSuchImage_png", 101, false);
+    meter.setValue (0.5);
+    EXPECT_TRUE (isBlank (pictureOf (meter)));
+}
