@@ -23,6 +23,11 @@ void JuceEnvironment::SetUp()
     std::filesystem::create_directories (home);
     ::setenv ("HOME", home.c_str(), 1);
 
+    // The framework, in this process and in each loaded plug-in, opens the X display it is given
+    // or else :0, which may be another program's short-lived virtual display whose going away ends
+    // this process. A display that cannot exist keeps everything headless.
+    ::setenv ("DISPLAY", headlessDisplay, 1);
+
     initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
 }
 

@@ -15,6 +15,7 @@ namespace Quill::HostTest
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 constexpr int latency = 32;
+constexpr const char* headlessDisplay = ":65000";
 
 // The framework's hosting needs a message thread: the test's main thread is it.
 struct JuceEnvironment : ::testing::Environment

@@ -57,6 +57,9 @@ protected:
     {
         // Only the bundle just built: no installed copy of the plug-in can answer instead.
         ::setenv ("LV2_PATH", fs::path (FERROVOX_LV2_BUNDLE).parent_path().c_str(), 1);
+        // The plug-in's framework opens the X display it is given or else :0, which may be some
+        // other program's short-lived virtual display: a display that cannot exist keeps it headless.
+        ::setenv ("DISPLAY", ":65000", 1);
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         folder = fs::temp_directory_path() / ("lv2-render-test-" + std::to_string (::getpid()) + "-" + info->name());
         fs::remove_all (folder);

@@ -83,18 +83,25 @@ sleep 1
 running "$app_pid" || fail "the Standalone ended by itself after showing its window"
 
 kill -s "$signal" "$app_pid"
-( sleep "$quit_timeout"; kill -KILL "$app_pid" 2>/dev/null ) &
-watchdog=$!
+timed_out=no
+deadline=$((SECONDS + quit_timeout))
+while running "$app_pid"; do
+    if [ "$SECONDS" -ge "$deadline" ]; then
+        timed_out=yes
+        kill -KILL "$app_pid"
+        break
+    fi
+    sleep 0.1
+done
 wait "$app_pid"
 status=$?
 app_pid=""
-kill "$watchdog" 2>/dev/null
+[ "$timed_out" = no ] || fail "still running ${quit_timeout} s after SIG$signal"
 
 signal_number=$(kill -l "$signal")
 case "$status" in
     0) echo "quit cleanly on SIG$signal (status 0)" ;;
     $((128 + signal_number))) echo "ended by SIG$signal's default action (status $status)" ;;
-    137) fail "still running ${quit_timeout} s after SIG$signal" ;;
     *) fail "ended with status $status after SIG$signal (a crash?)" ;;
 esac
 
