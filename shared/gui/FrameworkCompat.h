@@ -1,5 +1,7 @@
 #pragma once
 
+#include "../dsp/Numeric.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The few newer framework calls the panel is written against, in terms of the framework
@@ -22,5 +24,8 @@ inline float stringWidth (const juce::Font& font, const juce::String& text)
     glyphs.addLineOfText (font, text, 0.0f, 0.0f);
     return glyphs.getBoundingBox (0, -1, true).getWidth();
 }
+
+// Equality with the newer framework's default tolerances; the engine shares the one helper.
+using Quill::approximatelyEqual;
 
 } // namespace Quill::Compat

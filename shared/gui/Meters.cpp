@@ -1,14 +1,14 @@
 #include "Meters.h"
 
-#include "../dsp/Numeric.h"
 #include "Filmstrip.h"
+#include "FrameworkCompat.h"
 
 namespace Quill
 {
 
 void Meter::setValue (double newValue)
 {
-    if (approximatelyEqual (newValue, value))
+    if (Compat::approximatelyEqual (newValue, value))
         return;
 
     value = juce::jmax (0.0, newValue);

@@ -140,3 +140,69 @@ TEST_F (EditorMeter, NeedleFollowsTheVuModeChange)
         EXPECT_GT (needle().getFrameIndex(), 40) << "mode " << mode;
     }
 }
+
+TEST_F (EditorMeter, RepeatingTheSameValueDoesNotRepaint)
+{
+    struct CountingMeter : Quill::ImageMeter
+    {
+        CountingMeter() : ImageMeter ({ 0, 0, 123, 78 }, "VUNeedle_png", 101, false) {}
+        void paint (juce::Graphics& g) override
+        {
+            ++paints;
+            ImageMeter::paint (g);
+        }
+        int paints = 0;
+    } meter;
+
+    meter.addToDesktop (0);
+    meter.setVisible (true);
+    runMessageLoop (150);
+
+    const auto paintsAfter = [&] (double v) {
+        meter.setValue (v);
+        runMessageLoop (100);
+        return meter.paints;
+    };
+    const int first = paintsAfter (0.5);
+    EXPECT_GE (first, 1);
+    EXPECT_EQ (paintsAfter (0.5), first) << "same value";
+    EXPECT_EQ (paintsAfter (0.5 + 1.0e-17), first) << "equal within the tolerance";
+    EXPECT_GT (paintsAfter (0.51), first) << "a new value";
+    meter.removeFromDesktop();
+}
+
+TEST_F (EditorMeter, MeterLabelShowsTheClampedValue)
+{
+    Quill::ImageMeter meter ({ 0, 0, 123, 78 }, "VUNeedle_png", 101, false);
+    juce::Label label;
+    meter.label = &label;
+    meter.setValue (0.25);
+    EXPECT_EQ (label.getText(), juce::String (0.25));
+    meter.valueToText = [] (double v) { return juce::String (juce::roundToInt (v * 100.0)) + " %"; };
+    meter.setValue (1.7);
+    EXPECT_EQ (meter.getValue(), 1.0);
+    EXPECT_EQ (label.getText(), "100 %");
+    meter.setValue (-0.2);
+    EXPECT_EQ (label.getText(), "0 %");
+}
+
+TEST_F (EditorMeter, ClipLampLightsWhileTheNeedleIsAtFullTravel)
+{
+    setChoice ("VU Mode", 0);
+    makeEditor();
+    auto* lamp = new Quill::ClipLamp(); // owned by the editor once registered
+    lamp->setBounds (10, 10, 12, 12);
+    editor->addAndMakeVisible (lamp);
+    editor->clipLamps.set (0, lamp);
+
+    prepare();
+    processSine (1.0f, 1000.0, 2.0); // +15 dB on a full-scale sine: far past full travel
+    letTheTimerRun();
+    EXPECT_EQ (processor->dsp->getMeterValue (0), 1.0);
+    EXPECT_TRUE (lamp->lit);
+    EXPECT_EQ (needle().getFrameIndex(), 100);
+
+    processSilence (3.0);
+    letTheTimerRun();
+    EXPECT_FALSE (lamp->lit);
+}

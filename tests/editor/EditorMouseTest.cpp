@@ -1,6 +1,8 @@
 #include "EditorTestSupport.h"
 #include "PanelTable.h"
 
+#include "shared/gui/Filmstrip.h"
+
 using namespace EditorTest;
 
 namespace
@@ -388,4 +390,51 @@ TEST_F (EditorMouse, ControlsWithAMissingImageDrawNothingButTakeClicks)
     Quill::ImageMeter meter (needleBounds, "NoSuchImage_png", 101, false);
     meter.setValue (0.5);
     EXPECT_TRUE (isBlank (pictureOf (meter)));
+}
+
+TEST_F (EditorMouse, ImageButtonsShowTheirSecondFrameOnlyWhileHeldDown)
+{
+    makeEditor();
+    showOnDesktop();
+    struct Row
+    {
+        const char* image;
+        Quill::ImageButton& button;
+    };
+    for (const auto& row : { Row { "settings_png", editor->settingsButton }, Row { "banner_png", editor->bannerButton } })
+    {
+        const auto strip = Quill::loadCommonImage (row.image);
+        const auto frameShown = [&] { return closestFrame (pictureOf (row.button), strip, 2).frame; };
+        const auto centre = centreOf (row.button);
+        Mouse m (*editor);
+
+        EXPECT_EQ (frameShown(), 0) << row.image;
+        m.moveTo (centre);
+        EXPECT_EQ (frameShown(), 0) << row.image << ": hovering changes nothing";
+        m.press (centre);
+        EXPECT_EQ (frameShown(), 1) << row.image << ": held down";
+        // Leaving before the release cancels the click: the banner opens no browser here.
+        m.dragTo ({ 640.0f, 100.0f });
+        m.release();
+        EXPECT_EQ (frameShown(), 0) << row.image;
+        EXPECT_FALSE (closeMenus());
+    }
+}
+
+TEST_F (EditorMouse, TheWheelTurnsAKnob)
+{
+    makeEditor();
+    showOnDesktop();
+    auto* peer = editor->getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto where = centreOf (knob ("Attack"));
+    Mouse (*editor).moveTo (where);
+
+    juce::MouseWheelDetails wheel {};
+    wheel.deltaY = 0.5f;
+    peer->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, where, juce::Time::currentTimeMillis() + 100000, wheel);
+    EXPECT_NEAR (value ("Attack"), 0.575f, tolerance) << "the framework moves 0.15 of the range per unit";
+    wheel.deltaY = -1.0f;
+    peer->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, where, juce::Time::currentTimeMillis() + 200000, wheel);
+    EXPECT_NEAR (value ("Attack"), 0.425f, tolerance);
 }
