@@ -51,8 +51,9 @@ TEST_F (EditorLifetime, ClosingWhileTheMeterTimerRuns)
     runMessageLoop (100);
     ASSERT_TRUE (editor->isTimerRunning());
     ASSERT_EQ (editor->meters.size(), 1);
-    // Close half-way between two ticks, with audio still running.
-    runMessageLoop (20);
+    // The message thread is busy for a while: the timer's next tick is queued, then the
+    // window closes before it is delivered.
+    juce::Thread::sleep (100);
     closeEditor();
     processSilence (0.2);
     runMessageLoop (100);
@@ -164,6 +165,18 @@ TEST_F (EditorLifetime, ClosingWithParameterUpdatesPendingFromAnotherThread)
     automation.join();
     closeEditor();
     EXPECT_EQ (value ("Input"), 0.5f);
+    expectProcessorAndNewEditorWork();
+}
+
+TEST_F (EditorLifetime, ClosingWithAPresetChoiceNotYetDelivered)
+{
+    prepare();
+    processSilence (0.05);
+    makeEditor();
+    const int program = processor->getCurrentProgram();
+    editor->presetManager.presetBox.setSelectedItemIndex (2); // delivered asynchronously
+    closeEditor();
+    EXPECT_EQ (processor->getCurrentProgram(), program) << "the choice died with its window";
     expectProcessorAndNewEditorWork();
 }
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <iostream>
 #include <stdexcept>
 #include <vector>
 
@@ -32,6 +33,8 @@ void JuceEnvironment::SetUp()
 
 void JuceEnvironment::TearDown()
 {
+    if (xErrorCount() > 0)
+        std::cout << xErrorCount() << " X protocol errors were ignored during the run\n";
     initialiser.reset();
     releaseVirtualDisplay();
 }
