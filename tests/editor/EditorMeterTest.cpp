@@ -18,8 +18,14 @@ struct EditorMeter : EditorFixture
         setParameter (id, parameter (id).convertTo0to1 ((float) index));
     }
 
-    // Lets the 41 ms timer run a few times.
-    void letTheTimerRun() { runMessageLoop (150); }
+    // Lets the 41 ms timer run a few times; on a busy machine it waits a little longer for
+    // the needle to catch up.
+    void letTheTimerRun()
+    {
+        runMessageLoop (150);
+        for (int i = 0; i < 40 && needle().getValue() != processor->dsp->getMeterValue (0); ++i)
+            runMessageLoop (50);
+    }
 
     void expectNeedleShowsTheEngine (int frame, const char* what)
     {
@@ -158,16 +164,18 @@ TEST_F (EditorMeter, RepeatingTheSameValueDoesNotRepaint)
     meter.setVisible (true);
     runMessageLoop (150);
 
+    // Waits for a paint, for a second at most; a value that needs none waits the whole second.
     const auto paintsAfter = [&] (double v) {
+        const int before = meter.paints;
         meter.setValue (v);
-        runMessageLoop (100);
-        return meter.paints;
+        for (int i = 0; i < 20 && meter.paints == before; ++i)
+            runMessageLoop (50);
+        return meter.paints - before;
     };
-    const int first = paintsAfter (0.5);
-    EXPECT_GE (first, 1);
-    EXPECT_EQ (paintsAfter (0.5), first) << "same value";
-    EXPECT_EQ (paintsAfter (0.5 + 1.0e-17), first) << "equal within the tolerance";
-    EXPECT_GT (paintsAfter (0.51), first) << "a new value";
+    EXPECT_GE (paintsAfter (0.5), 1);
+    EXPECT_EQ (paintsAfter (0.5), 0) << "same value";
+    EXPECT_EQ (paintsAfter (0.5 + 1.0e-17), 0) << "equal within the tolerance";
+    EXPECT_GE (paintsAfter (0.51), 1) << "a new value";
     meter.removeFromDesktop();
 }
 
