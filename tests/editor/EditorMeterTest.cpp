@@ -55,15 +55,26 @@ TEST_F (EditorMeter, NeedleShowsZeroUntilTheFirstTick)
 
 TEST_F (EditorMeter, InGainReductionModeTheNeedleRestsAtTheIdleGain)
 {
+    // 0.7071067811865476 x the idle gain 0.98137, in single precision.
     makeEditor();
-    prepare();
+    prepare (48000.0);
     processSilence (5.0);
     const double before = needle().getValue();
     EXPECT_NE (before, processor->dsp->getMeterValue (0)) << "only the timer moves the needle";
     letTheTimerRun();
-    // 0.7071067811865476 x the idle gain 0.98137; at 44.1 kHz the engine lands within a float step of it.
-    EXPECT_NEAR (needle().getValue(), 0.6939334273338318, 1.0e-7) << std::setprecision (17) << needle().getValue();
+    EXPECT_EQ (needle().getValue(), 0.6939334273338318) << std::setprecision (17) << needle().getValue();
     expectNeedleShowsTheEngine (69, "GR at idle");
+}
+
+TEST_F (EditorMeter, At44100HzTheIdleNeedleShowsTheSameFrame)
+{
+    makeEditor();
+    prepare (44100.0);
+    processSilence (5.0);
+    letTheTimerRun();
+    // The engine lands one float step above the 48 kHz value here.
+    EXPECT_NEAR (needle().getValue(), 0.6939334273338318, 1.0e-7) << std::setprecision (17) << needle().getValue();
+    expectNeedleShowsTheEngine (69, "GR at idle, 44.1 kHz");
 }
 
 TEST_F (EditorMeter, GainReductionPullsTheNeedleDown)

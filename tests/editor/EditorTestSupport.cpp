@@ -13,7 +13,6 @@ namespace EditorTest
 
 namespace
 {
-constexpr double sampleRate = 44100.0;
 
 // One clock for every Mouse, always moving forward: gestures of different Mouse objects must
 // never fall within one double-click interval by accident.
@@ -227,8 +226,9 @@ bool EditorFixture::aboutIsShown() const
     return editor->getIndexOfChildComponent (&editor->about) == editor->getNumChildComponents() - 1;
 }
 
-void EditorFixture::prepare()
+void EditorFixture::prepare (double rate)
 {
+    sampleRate = rate;
     processor->prepareToPlay (sampleRate, blockSize);
 }
 

@@ -81,8 +81,8 @@ struct EditorFixture : ::testing::Test
     juce::Point<float> centreOf (const juce::Component& c) const;
     bool aboutIsShown() const;
 
-    // Audio for the processor: 44.1 kHz, 512-sample blocks, both main channels alike.
-    void prepare();
+    // Audio for the processor: 512-sample blocks, both main channels alike.
+    void prepare (double rate = 44100.0);
     void processSilence (double seconds);
     void processSine (float peak, double frequency, double seconds);
 
@@ -91,6 +91,7 @@ struct EditorFixture : ::testing::Test
     juce::File home;
 
 private:
+    double sampleRate = 44100.0;
     double sinePhase = 0.0;
 };
 
