@@ -80,7 +80,7 @@ TEST_P (InfoReportFormat, PreparedProcessorLineByLine)
 }
 
 INSTANTIATE_TEST_SUITE_P (Wrappers, InfoReportFormat, ::testing::ValuesIn (wrapperCases),
-                          [] (const auto& info) { return std::string (info.param.formatName); });
+                          [] (const auto& testInfo) { return std::string (testInfo.param.formatName); });
 
 TEST_F (InfoReport, BeforePreparationShowsZeros)
 {

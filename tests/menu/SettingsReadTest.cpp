@@ -116,7 +116,7 @@ TEST_P (SettingsRead, FileGivesChoicesAndTheirEffectOnTheEditor)
 }
 
 INSTANTIATE_TEST_SUITE_P (Files, SettingsRead, ::testing::ValuesIn (readCases),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 namespace
 {
@@ -140,7 +140,7 @@ TEST_F (SettingsReadEditor, ThreeWaySwitchKeepsItsStyleAndSensitivity)
 
 TEST_F (SettingsReadEditor, RelativeOrEmptyPathGivesDefaults)
 {
-    for (const juce::String path : { juce::String(), juce::String ("settings.json") })
+    for (const auto& path : { juce::String(), juce::String ("settings.json") })
     {
         const auto stored = Quill::Menu::readSettingsFile (path);
         EXPECT_EQ (stored.knobMode, 1) << path;

@@ -126,7 +126,7 @@ TEST_P (SettingsPick, WritesTheWholeFileInTheFrameworksLayout)
 }
 
 INSTANTIATE_TEST_SUITE_P (Items, SettingsPick, ::testing::ValuesIn (pickCases),
-                          [] (const auto& info) { return "Item" + std::to_string (info.param.itemId); });
+                          [] (const auto& testInfo) { return "Item" + std::to_string (testInfo.param.itemId); });
 
 TEST_F (SettingsWrite, DefaultFileBytesAreExact)
 {
