@@ -159,14 +159,6 @@ inline std::map<std::string, float> rawValues (Quill::BaseProcessor& p)
     return values;
 }
 
-// The product's parameter IDs in the host's order.
-inline const std::vector<std::string>& hostOrderIds()
-{
-    static const std::vector<std::string> ids { "Gain Reduction", "Power", "Mode", "Link", "Input", "MakeUp", "Thresh",
-                                                "Attack", "Release", "Mix", "SC High", "SC Low", "SC Listen", "VU Mode" };
-    return ids;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Listening as a host does.
 
