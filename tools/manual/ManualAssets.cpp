@@ -4,6 +4,7 @@
 #include "product/Editor.h"
 #include "product/Processor.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <iostream>
 #include <map>
@@ -12,9 +13,10 @@ namespace
 {
 int usage()
 {
-    std::cerr << "Usage: ferrovox-manual-assets [--panel PNG] [--menu PNG] [--programs MD] [--scale S]\n"
+    std::cerr << "Usage: ferrovox-manual-assets [--panel PNG] [--menu PNG] [--meter PNG] [--programs MD] [--scale S]\n"
                  "  --panel PNG      the front panel with the factory defaults\n"
                  "  --menu PNG       the settings menu with its \"GUI Size\" sub-menu open\n"
+                 "  --meter PNG      the VU meter at rest and while compressing, in GR mode\n"
                  "  --programs MD    a Markdown table of the factory programs\n"
                  "  --scale S        pictures at S times the editor's size (default 2)\n";
     return 2;
@@ -62,6 +64,43 @@ juce::Image panelPicture (Quill::FerrovoxProcessor& processor, float scale)
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
     settle();
     return editor->createComponentSnapshot (editor->getLocalBounds(), true, scale);
+}
+
+// The VU meter twice: at rest, and while a loud tone is compressed, both in GR mode.
+juce::Image meterPictures (float scale)
+{
+    Quill::FerrovoxProcessor processor;
+    const double rate = 48000.0;
+    const int block = 512;
+    processor.prepareToPlay (rate, block);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    settle();
+
+    const juce::Rectangle<int> area (545, 66, 195, 150);
+    const auto rest = editor->createComponentSnapshot (area, true, scale);
+
+    // Thresh at -36 dB, a -10 dBFS tone for two seconds: deep in compression.
+    processor.valueTreeState.getParameter ("Thresh")->setValueNotifyingHost (0.25f);
+    juce::AudioBuffer<float> buffer (juce::jmax (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels()), block);
+    juce::MidiBuffer midi;
+    const double amplitude = std::sqrt (2.0) * std::pow (10.0, -10.0 / 20.0);
+    for (int start = 0; start < (int) (2.0 * rate); start += block)
+    {
+        buffer.clear();
+        for (int ch = 0; ch < processor.getMainBusNumInputChannels(); ++ch)
+            for (int i = 0; i < block; ++i)
+                buffer.setSample (ch, i, (float) (amplitude * std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * (start + i) / rate)));
+        processor.processBlock (buffer, midi);
+    }
+    settle();
+    const auto busy = editor->createComponentSnapshot (area, true, scale);
+
+    const int gap = juce::roundToInt (24.0f * scale);
+    juce::Image both (juce::Image::ARGB, rest.getWidth() * 2 + gap, rest.getHeight(), true);
+    juce::Graphics g (both);
+    g.drawImageAt (rest, 0, 0);
+    g.drawImageAt (busy, rest.getWidth() + gap, 0);
+    return both;
 }
 
 // One popup menu drawn the way the framework's look-and-feel draws it on screen.
@@ -216,7 +255,7 @@ int main (int argc, char** argv)
             return usage();
         if (arg == "--scale")
             scale = juce::String (argv[++i]).getFloatValue();
-        else if (arg == "--panel" || arg == "--menu" || arg == "--programs")
+        else if (arg == "--panel" || arg == "--menu" || arg == "--meter" || arg == "--programs")
             outputs[arg] = argv[++i];
         else
             return usage();
@@ -240,6 +279,9 @@ int main (int argc, char** argv)
             std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
             ok = writePng (menuPicture (dynamic_cast<Quill::FerrovoxEditor&> (*editor), scale), outputs["--menu"]) && ok;
         }
+
+        if (outputs.count ("--meter"))
+            ok = writePng (meterPictures (scale), outputs["--meter"]) && ok;
 
         if (outputs.count ("--programs"))
             ok = writeText (programsTable (processor), outputs["--programs"]) && ok;
