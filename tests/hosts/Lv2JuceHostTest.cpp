@@ -49,8 +49,18 @@ TEST_P (Lv2JuceDelay, ImpulseComesOut32SamplesLateAndLatencyIsReported)
     const auto plugin = loadLv2();
     ASSERT_NE (plugin, nullptr);
 
-    setParameter (*plugin, "Mix", 0.0f);
+    // Bypassed at full mix: only the bypass path gives the exact delayed dry signal then. The
+    // framework's LV2 host bypasses through the plug-in's "enabled" port, offered as the bypass
+    // parameter (its processBlockBypassed alone runs the plug-in as usual), and forgets a bypass
+    // set before preparation.
+    if (! GetParam().bypassed)
+        setParameter (*plugin, "Mix", 0.0f);
     plugin->prepareToPlay (sampleRate, blockSize);
+    if (GetParam().bypassed)
+    {
+        ASSERT_NE (plugin->getBypassParameter(), nullptr);
+        plugin->getBypassParameter()->setValueNotifyingHost (1.0f);
+    }
 
     std::vector<float> out[2];
     for (int block = 0; block < 2; ++block)
@@ -81,7 +91,7 @@ TEST_P (Lv2JuceDelay, ImpulseComesOut32SamplesLateAndLatencyIsReported)
 }
 
 INSTANTIATE_TEST_SUITE_P (Routes, Lv2JuceDelay,
-                          ::testing::Values (Lv2DelayCase { "Processed", false }, Lv2DelayCase { "Bypassed", true }),
+                          ::testing::Values (Lv2DelayCase { "Processed", false }, Lv2DelayCase { "BypassParameter", true }),
                           [] (const auto& info) { return std::string (info.param.name); });
 
 } // namespace

@@ -203,6 +203,25 @@ INSTANTIATE_TEST_SUITE_P (
         DelayCase { "MixAtZeroCompensated", { "--set", "Mix=0", "--compensate" }, 0 }),
     [] (const auto& info) { return std::string (info.param.name); });
 
+TEST_F (Lv2Render, FullMixReshapesAnImpulse)
+{
+    Quill::AudioData output;
+    ASSERT_EQ (render ({}, impulseInput (2000), output).exitCode, 0);
+    EXPECT_NE (output.channels[0][10 + latency], impulses[0].left);
+    EXPECT_GT (std::count_if (output.channels[0].begin(), output.channels[0].end(), [] (float v) { return v != 0.0f; }), 2);
+}
+
+TEST_F (Lv2Render, ChoicesCanBeSetByTheirLabels)
+{
+    auto input = impulseInput (3000);
+    Quill::AudioData byLabel, byNumber, other;
+    ASSERT_EQ (render ({ "--set", "Mode=Lim", "--set", "Thresh=0.2" }, input, byLabel).exitCode, 0);
+    ASSERT_EQ (render ({ "--set", "Mode=1", "--set", "Thresh=0.2" }, input, byNumber).exitCode, 0);
+    ASSERT_EQ (render ({ "--set", "Mode=Comp", "--set", "Thresh=0.2" }, input, other).exitCode, 0);
+    EXPECT_EQ (byLabel.channels, byNumber.channels);
+    EXPECT_NE (byLabel.channels, other.channels);
+}
+
 TEST_F (Lv2Render, MonoInputFeedsBothChannels)
 {
     auto input = silence (1, 500);

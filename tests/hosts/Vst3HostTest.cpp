@@ -83,7 +83,7 @@ TEST (Vst3Host, ReportsLatencyOncePrepared)
 
 // ---------------------------------------------------------------------------------------------
 // Processed and bypassed audio: the dry signal 32 samples late. With Mix at 0 the processed
-// output is exactly the delayed dry input.
+// output is exactly the delayed dry input; at full mix it is not (see FullMixReshapesAnImpulse).
 
 enum class Route
 {
@@ -110,7 +110,9 @@ protected:
 
         plugin->setProcessingPrecision (c.doublePrecision ? juce::AudioProcessor::doublePrecision
                                                           : juce::AudioProcessor::singlePrecision);
-        setParameter (*plugin, "Mix", 0.0f);
+        // Bypassed at full mix: only the bypass path gives the exact delayed dry signal then.
+        if (c.route == Route::processed)
+            setParameter (*plugin, "Mix", 0.0f);
         if (c.route == Route::bypassParameter)
         {
             ASSERT_NE (plugin->getBypassParameter(), nullptr);
@@ -171,6 +173,23 @@ INSTANTIATE_TEST_SUITE_P (Routes, Vst3Delay,
                                              DelayCase { "BypassParameterFloat", false, Route::bypassParameter },
                                              DelayCase { "BypassParameterDouble", true, Route::bypassParameter }),
                           [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (Vst3Host, FullMixReshapesAnImpulse)
+{
+    const auto plugin = loadVst3();
+    ASSERT_NE (plugin, nullptr);
+    prepare (*plugin);
+    auto buffer = makeBuffer<float> (*plugin, blockSize);
+    buffer.setSample (0, 10, 0.5f);
+    processBlocks (*plugin, buffer);
+
+    // The oversampling filters spread the impulse around sample 42.
+    int nonZero = 0;
+    for (int n = 0; n < blockSize; ++n)
+        nonZero += buffer.getSample (0, n) != 0.0f ? 1 : 0;
+    EXPECT_GT (nonZero, 1);
+    EXPECT_NE (buffer.getSample (0, 10 + latency), 0.5f);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Parameters
