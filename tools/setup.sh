@@ -17,7 +17,7 @@ packages=(
   # LV2 hosting, real-time host runs
   lv2-dev liblilv-dev lilv-utils jalv jackd2
   # GUI tests
-  xvfb xauth x11-utils imagemagick
+  xvfb xauth x11-utils imagemagick valgrind
   # artwork, plots, manual
   python3 python3-numpy python3-pil python3-matplotlib
   pandoc weasyprint poppler-utils fonts-dejavu-core fonts-urw-base35
