@@ -222,6 +222,16 @@ TEST_F (Lv2Render, ChoicesCanBeSetByTheirLabels)
     EXPECT_NE (byLabel.channels, other.channels);
 }
 
+TEST_F (Lv2Render, EmptyInputGivesAnEmptyOutput)
+{
+    Quill::AudioData output;
+    const auto r = render ({}, silence (2, 0), output);
+    ASSERT_EQ (r.exitCode, 0) << r.err;
+    EXPECT_NE (r.err.find ("latency 32 samples"), std::string::npos) << r.err;
+    EXPECT_EQ (output.getNumChannels(), 2);
+    EXPECT_EQ (output.getNumFrames(), 0u);
+}
+
 TEST_F (Lv2Render, MonoInputFeedsBothChannels)
 {
     auto input = silence (1, 500);

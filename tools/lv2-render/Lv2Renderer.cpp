@@ -715,7 +715,8 @@ struct Lv2Renderer::Impl
 
         std::size_t skip = 0;
         bool first = true;
-        for (std::size_t fed = 0; fed < frames + skip; fed += (std::size_t) blockSize)
+        // At least one block, even for an empty file, so the latency is known.
+        for (std::size_t fed = 0; first || fed < frames + skip; fed += (std::size_t) blockSize)
         {
             fillInputs (input, fed);
             if (auto error = runBlock(); ! error.empty())
