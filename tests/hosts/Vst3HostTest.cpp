@@ -462,8 +462,19 @@ TEST_P (Vst3Layout, IsAcceptedOrRefused)
 
     EXPECT_EQ (plugin->checkBusesLayoutSupported (layout), c.accepted);
     EXPECT_EQ (plugin->setBusesLayout (layout), c.accepted);
-    if (c.accepted)
-        EXPECT_EQ (plugin->getBusesLayout(), layout);
+    if (! c.accepted)
+        return;
+    EXPECT_EQ (plugin->getBusesLayout(), layout);
+
+    // In an accepted layout the first channel still comes out as the delayed dry signal.
+    setParameter (*plugin, "Mix", 0.0f);
+    prepare (*plugin);
+    EXPECT_EQ (plugin->getLatencySamples(), latency);
+    auto buffer = makeBuffer<float> (*plugin, blockSize);
+    buffer.setSample (0, 10, 0.5f);
+    processBlocks (*plugin, buffer);
+    for (int n = 0; n < blockSize; ++n)
+        ASSERT_EQ (buffer.getSample (0, n), n == 10 + latency ? 0.5f : 0.0f) << "sample " << n;
 }
 
 const auto mono = juce::AudioChannelSet::mono();
