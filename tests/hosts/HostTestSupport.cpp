@@ -19,7 +19,7 @@ void JuceEnvironment::SetUp()
 {
     // The framework's LV2 host always scans ~/.lv2: an installed copy of the plug-in must not
     // stand in for the one just built.
-    static const auto home = std::filesystem::temp_directory_path() / ("ferrovox-host-tests-" + std::to_string (::getpid()));
+    home = std::filesystem::temp_directory_path() / ("ferrovox-host-tests-" + std::to_string (::getpid()));
     std::filesystem::create_directories (home);
     ::setenv ("HOME", home.c_str(), 1);
 
@@ -35,6 +35,8 @@ void JuceEnvironment::TearDown()
 {
     manager.reset();
     initialiser.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all (home, ignored);
 }
 
 void pumpMessages (int milliseconds)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 
 namespace Quill::HostTest
@@ -23,6 +24,7 @@ struct JuceEnvironment : ::testing::Environment
     void SetUp() override;
     void TearDown() override;
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> initialiser;
+    std::filesystem::path home;
 };
 
 // Lets the message loop deliver what the hosted plug-in posted (latency and parameter changes).

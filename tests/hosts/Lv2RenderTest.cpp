@@ -60,8 +60,9 @@ protected:
         // The plug-in's framework opens the X display it is given or else :0, which may be some
         // other program's short-lived virtual display: a display that cannot exist keeps it headless.
         ::setenv ("DISPLAY", ":65000", 1);
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = fs::temp_directory_path() / ("lv2-render-test-" + std::to_string (::getpid()) + "-" + info->name());
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace (name.begin(), name.end(), '/', '-');
+        folder = fs::temp_directory_path() / ("lv2-render-test-" + std::to_string (::getpid()) + "-" + name);
         fs::remove_all (folder);
         fs::create_directories (folder);
     }
