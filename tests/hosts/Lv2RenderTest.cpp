@@ -402,7 +402,7 @@ TEST_F (Lv2Render, Lv2InfoDescribesThePlugin)
 struct FailureCase
 {
     const char* name;
-    std::vector<std::string> args; // "IN" and "OUT" stand for files in the test's folder
+    std::vector<std::string> args; // IN, OUT, THREE (3 channels) and TEXT stand for files in the test's folder
     int exitCode;
     const char* message;
 };
@@ -419,14 +419,10 @@ TEST_P (Lv2RenderFailure, ExplainsInOneLine)
     ASSERT_EQ (Quill::writeWav ((folder / "three.wav").string(), silence (3, 100)), "");
     std::ofstream (folder / "text.wav") << "not audio\n";
 
+    const std::map<std::string, std::string> files { { "IN", "in.wav" }, { "OUT", "out.wav" }, { "THREE", "three.wav" }, { "TEXT", "text.wav" } };
     std::vector<std::string> args;
     for (const auto& a : c.args)
-    {
-        if (a == "IN" || a == "OUT" || a == "THREE" || a == "TEXT")
-            args.push_back ((folder / (a == "IN" ? "in.wav" : a == "OUT" ? "out.wav" : a == "THREE" ? "three.wav" : "text.wav")).string());
-        else
-            args.push_back (a);
-    }
+        args.push_back (files.count (a) != 0 ? (folder / files.at (a)).string() : a);
 
     const auto r = run (LV2_RENDER_PROGRAM, args);
     EXPECT_EQ (r.signal, 0) << "killed by signal " << r.signal;

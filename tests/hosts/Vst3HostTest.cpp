@@ -22,7 +22,7 @@ void prepare (juce::AudioPluginInstance& plugin)
 }
 
 template <typename Sample>
-void processBlocks (juce::AudioPluginInstance& plugin, juce::AudioBuffer<Sample>& buffer, bool bypassed = false)
+void runBlock (juce::AudioPluginInstance& plugin, juce::AudioBuffer<Sample>& buffer, bool bypassed = false)
 {
     juce::MidiBuffer midi;
     if (bypassed)
@@ -138,7 +138,7 @@ protected:
                 buffer.setSample (0, late, left[1]);
                 buffer.setSample (1, late, right[1]);
             }
-            processBlocks (*plugin, buffer, c.route == Route::processBlockBypassed);
+            runBlock (*plugin, buffer, c.route == Route::processBlockBypassed);
             for (int ch = 0; ch < 2; ++ch)
                 for (int n = 0; n < blockSize; ++n)
                     out[ch].push_back (buffer.getSample (ch, n));
@@ -181,7 +181,7 @@ TEST (Vst3Host, FullMixReshapesAnImpulse)
     prepare (*plugin);
     auto buffer = makeBuffer<float> (*plugin, blockSize);
     buffer.setSample (0, 10, 0.5f);
-    processBlocks (*plugin, buffer);
+    runBlock (*plugin, buffer);
 
     // The oversampling filters spread the impulse around sample 42.
     int nonZero = 0;
@@ -297,7 +297,7 @@ TEST (Vst3Host, ThresholdChangesTheOutputOfAQuietSine)
                 buffer.setSample (0, n, v);
                 buffer.setSample (1, n, v);
             }
-            processBlocks (*plugin, buffer);
+            runBlock (*plugin, buffer);
             if (start >= total / 2)
             {
                 for (int n = 0; n < blockSize; ++n)
@@ -347,7 +347,7 @@ TEST (Vst3Host, RecallsAProgramOnlyAfterTheFirstProcessedBlock)
     EXPECT_EQ (savedValue (*plugin, "Thresh"), 1.0f);
 
     auto buffer = makeBuffer<float> (*plugin, blockSize);
-    processBlocks (*plugin, buffer);
+    runBlock (*plugin, buffer);
     plugin->setCurrentProgram (3);
     pumpMessages();
     EXPECT_EQ (plugin->getCurrentProgram(), 3);
@@ -423,7 +423,7 @@ TEST (Vst3Host, RestoredStateRendersTheSameAudio)
         {
             auto buffer = makeBuffer<float> (plugin, blockSize);
             fillNoise (buffer, 2, 1234 + block);
-            processBlocks (plugin, buffer);
+            runBlock (plugin, buffer);
             for (int ch = 0; ch < 2; ++ch)
                 rendered[k].insert (rendered[k].end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + blockSize);
         }
@@ -472,7 +472,7 @@ TEST_P (Vst3Layout, IsAcceptedOrRefused)
     EXPECT_EQ (plugin->getLatencySamples(), latency);
     auto buffer = makeBuffer<float> (*plugin, blockSize);
     buffer.setSample (0, 10, 0.5f);
-    processBlocks (*plugin, buffer);
+    runBlock (*plugin, buffer);
     for (int n = 0; n < blockSize; ++n)
         ASSERT_EQ (buffer.getSample (0, n), n == 10 + latency ? 0.5f : 0.0f) << "sample " << n;
 }
