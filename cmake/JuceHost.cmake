@@ -7,6 +7,8 @@ target_link_libraries(quill_juce_host
         juce::juce_audio_utils
         juce::juce_gui_extra
     PUBLIC
+        # Debian's framework decodes images with the system libpng and libjpeg.
+        juce::pkgconfig_JUCE_IMG_LINUX_DEPS
         juce::juce_recommended_config_flags)
 
 target_compile_definitions(quill_juce_host

@@ -2,6 +2,7 @@
 set(FERROVOX_PRODUCT_NAME "Ferrovox")
 set(FERROVOX_COMPANY_NAME "Quillmore")
 set(FERROVOX_COMPANY_WEBSITE "https://www.quillmore.com")
+set(FERROVOX_COMPANY_EMAIL "support@quillmore.com")
 set(FERROVOX_VERSION "3.0.0")
 set(FERROVOX_BUILD_NUMBER 336)
 set(FERROVOX_LV2_URI "https://www.quillmore.com/plugins/ferrovox")

@@ -4,6 +4,11 @@ set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
 bash "$repo_root/tools/setup.sh"
+
+# Tests that need a display start their own virtual one. Everything else must never reach for
+# a display that another test's server may own for a moment and then take away.
+export DISPLAY=:65000
+
 configure_and_build "$build_dir"
 cd "$build_dir"
 ctest --output-on-failure --timeout 900 -j "$jobs"
