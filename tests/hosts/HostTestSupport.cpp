@@ -25,8 +25,11 @@ void JuceEnvironment::SetUp()
 
     // The framework, in this process and in each loaded plug-in, opens the X display it is given
     // or else :0, which may be another program's short-lived virtual display whose going away ends
-    // this process. A display that cannot exist keeps everything headless.
+    // this process. A display that cannot exist keeps everything headless, unless the program is
+    // always started on a virtual display of its own.
+   #if ! FERROVOX_HOST_TESTS_HAVE_OWN_DISPLAY
     ::setenv ("DISPLAY", headlessDisplay, 1);
+   #endif
 
     initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
 }
