@@ -1,11 +1,14 @@
 // The VST3's editor as a DAW opens and closes it: through the framework's hosting classes, on a
 // real X display, while another thread keeps processing audio and automating every parameter.
-// FERROVOX_EDITOR_CYCLES sets how many times the editor opens (fewer under valgrind).
+// FERROVOX_EDITOR_CYCLES sets how many times the editor opens (fewer under valgrind), and
+// FERROVOX_AUDIO_PAUSE_US paces the audio thread like a real device would: under valgrind,
+// which runs one thread at a time, an unpaced loop starves the message thread.
 
 #include "HostTestSupport.h"
 #include "XWindowTree.h"
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <thread>
@@ -19,6 +22,13 @@ int editorCycles()
     if (const char* text = std::getenv ("FERROVOX_EDITOR_CYCLES"))
         return juce::jmax (1, std::atoi (text));
     return 200;
+}
+
+int audioPauseMicroseconds()
+{
+    if (const char* text = std::getenv ("FERROVOX_AUDIO_PAUSE_US"))
+        return juce::jmax (0, std::atoi (text));
+    return 0;
 }
 
 // The host side's own windows: each open editor is one, and none may outlive its editor.
@@ -97,6 +107,7 @@ private:
         const auto& parameters = plugin.getParameters();
         juce::Random random (7);
         juce::MidiBuffer midi;
+        const int pause = audioPauseMicroseconds();
 
         for (juce::int64 block = 0; ! stopping; ++block)
         {
@@ -112,6 +123,9 @@ private:
             if (! allFinite (buffer))
                 ++notFinite;
             ++processed;
+
+            if (pause > 0)
+                std::this_thread::sleep_for (std::chrono::microseconds (pause));
         }
     }
 
