@@ -29,7 +29,7 @@ plot="$out_dir/ferrovox-demo.png"
 # Smack's own make-up gain (+12.4 dB) would push the peaks past full scale on this loop.
 "$renderer" --quiet --program 2 --set MakeUp=9 "$dry" "$wet"
 "$python" "$here/plot_demo.py" "$dry" "$wet" "$plot" \
-  'Program 2 "Smack" (threshold -39.9 dB, attack 10.1 ms, release 0.57 s), make-up set to +9 dB, on a 174 BPM drum-and-bass loop'
+  'Program 2 "Smack" (threshold -39.9 dB, attack 10.1 ms, release 0.56 s), make-up set to +9 dB, on a 174 BPM drum-and-bass loop'
 
 echo "Demo input:  $dry"
 echo "Demo output: $wet"
