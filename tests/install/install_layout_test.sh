@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Installs a build into a scratch folder (DESTDIR), checks that every product lands where Linux
+# hosts and users look for it, that lv2ls finds the LV2 there, and that uninstalling removes it all.
+# Usage: install_layout_test.sh BUILD_DIR UNINSTALL_SCRIPT
+set -euo pipefail
+build="$1"
+uninstall_script="$2"
+
+scratch=$(mktemp -d)
+manifest="$build/install_manifest.txt"
+saved_manifest="$scratch/saved_manifest"
+had_manifest=0
+[ -f "$manifest" ] && { cp "$manifest" "$saved_manifest"; had_manifest=1; }
+cleanup() {
+  # The build's own manifest describes the user's real installation: put it back.
+  if [ "$had_manifest" = 1 ]; then cp "$saved_manifest" "$manifest"; else rm -f "$manifest"; fi
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+vst3_dir=$(cache_value FERROVOX_VST3_INSTALL_DIR)
+lv2_dir=$(cache_value FERROVOX_LV2_INSTALL_DIR)
+prefix=/opt/ferrovox-install-test
+root="$scratch/root"
+
+fail() { echo "FAIL: $*"; exit 1; }
+
+DESTDIR="$root" cmake --install "$build" --prefix "$prefix" > "$scratch/install.log"
+
+expected=(
+  "$vst3_dir/Ferrovox.vst3/Contents/x86_64-linux/Ferrovox.so"
+  "$lv2_dir/Ferrovox.lv2/manifest.ttl"
+  "$lv2_dir/Ferrovox.lv2/dsp.ttl"
+  "$lv2_dir/Ferrovox.lv2/libFerrovox.so"
+  "$prefix/bin/Ferrovox"
+  "$prefix/bin/ferrovox-render"
+  "$prefix/bin/lv2-render"
+  "$prefix/share/Quillmore/Manuals/Ferrovox.pdf"
+)
+for path in "${expected[@]}"; do
+  [ -f "$root$path" ] || fail "not installed: $path"
+done
+for program in Ferrovox ferrovox-render lv2-render; do
+  [ -x "$root$prefix/bin/$program" ] || fail "not executable: $prefix/bin/$program"
+done
+
+LV2_PATH="$root$lv2_dir" lv2ls | grep -qx "https://www.quillmore.com/plugins/ferrovox" \
+  || fail "lv2ls does not list the plug-in with LV2_PATH=$root$lv2_dir"
+
+DESTDIR="$root" cmake -DMANIFEST="$manifest" -P "$uninstall_script" > "$scratch/uninstall.log"
+for path in "${expected[@]}"; do
+  [ ! -e "$root$path" ] || fail "still there after uninstall: $path"
+done
+for folder in "$vst3_dir/Ferrovox.vst3" "$lv2_dir/Ferrovox.lv2" "$prefix/share/Quillmore"; do
+  [ ! -e "$root$folder" ] || fail "folder left after uninstall: $folder"
+done
+[ -d "$root$prefix/bin" ] || fail "uninstall removed the shared bin folder"
+
+echo "installed ${#expected[@]} files and removed them again"
