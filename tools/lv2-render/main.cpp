@@ -3,6 +3,7 @@
 #include "Lv2Renderer.h"
 #include "Wav.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -126,8 +127,38 @@ void printControls (const Quill::Lv2Renderer& renderer)
     std::fflush (stdout);
 }
 
+// lilv crashes on a relative folder in LV2_PATH; every entry is made absolute before it looks.
+void makeLv2PathAbsolute()
+{
+    const char* value = std::getenv ("LV2_PATH");
+    if (value == nullptr)
+        return;
+
+    std::string absolute;
+    std::string entry;
+    const std::string path (value);
+    for (std::size_t start = 0; start <= path.size();)
+    {
+        const auto end = std::min (path.find (':', start), path.size());
+        entry = path.substr (start, end - start);
+        if (! entry.empty() && entry.front() != '~')
+        {
+            std::error_code ignored;
+            const auto full = std::filesystem::absolute (entry, ignored);
+            if (! full.empty())
+                entry = full.string();
+        }
+        if (! entry.empty())
+            absolute += (absolute.empty() ? "" : ":") + entry;
+        start = end + 1;
+    }
+    setenv ("LV2_PATH", absolute.c_str(), 1);
+}
+
 int run (int argc, char** argv)
 {
+    makeLv2PathAbsolute();
+
     Options options;
     if (argc == 2 && (std::string (argv[1]) == "--help" || std::string (argv[1]) == "-h"))
     {
