@@ -49,17 +49,10 @@ done
 [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=":$(head -n 1 "$work/display")"
 
-# With no window manager, atoms the framework looks up without creating them do not exist, and
-# using a missing one can end the program with an X BadAtom error. Setting and removing a root
-# property creates each atom and leaves nothing behind.
-for atom in WM_PROTOCOLS WM_TAKE_FOCUS WM_DELETE_WINDOW WM_CHANGE_STATE WM_STATE \
-    _NET_WM_PING _NET_WM_WINDOW_TYPE _NET_WM_WINDOW_TYPE_NORMAL _NET_WM_WINDOW_TYPE_COMBO \
-    _NET_WM_STATE _NET_WM_STATE_HIDDEN _NET_WM_STATE_FULLSCREEN _NET_FRAME_EXTENTS _NET_WORKAREA \
-    _NET_WM_ALLOWED_ACTIONS _NET_WM_ACTION_MOVE _NET_WM_ACTION_RESIZE _NET_WM_ACTION_FULLSCREEN \
-    _NET_WM_ACTION_MINIMIZE _NET_WM_ACTION_CLOSE _MOTIF_WM_HINTS; do
-    xprop -root -f "$atom" 8s -set "$atom" x && xprop -root -remove "$atom" && xlsatoms -name "$atom" >/dev/null \
-        || fail "cannot create the atom $atom"
-done
+# With no window manager, the atoms the framework looks up without creating them must be made
+# first, or using one can end the program with an X BadAtom error.
+repo=$(cd "$(dirname "$0")/../.." && pwd)
+"$repo/tools/screenshots/create-window-manager-atoms.sh" || fail "cannot prepare the virtual display"
 
 "$app" >"$work/app.log" 2>&1 &
 app_pid=$!
