@@ -1,13 +1,19 @@
 // Engine cost on stereo 512-sample blocks: real-time factor (audio seconds per CPU second) and
-// nanoseconds per sample per channel, float and double, at the common rates.
+// nanoseconds per sample per channel, float and double, at the common rates; and what an idle
+// plug-in costs once the music stops, with and without flushing denormals.
 
 #include "product/Dsp.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <vector>
+
+#if defined(__SSE__) || defined(__x86_64__)
+    #include <xmmintrin.h>
+#endif
 
 namespace
 {
@@ -15,50 +21,96 @@ constexpr int blockSize = 512;
 constexpr int numChannels = 2;
 
 template <typename Sample>
-void processEngine (benchmark::State& state)
+struct Block
 {
-    const double rate = (double) state.range (0);
-    Quill::FerrovoxDsp dsp;
-    dsp.prepareToPlay (rate, blockSize, numChannels, numChannels);
-    // Compression happening: the side-chain path is busy, as in use.
-    dsp.parameterChanged (Quill::FerrovoxDsp::thresholdParameter, 0.2f);
+    std::vector<std::vector<Sample>> channels { numChannels, std::vector<Sample> (blockSize) };
+    Sample* pointers[numChannels] = { channels[0].data(), channels[1].data() };
 
-    // A few seconds of programme-like signal, looped.
-    const size_t length = (size_t) rate * 2;
-    std::vector<std::vector<Sample>> signal (numChannels, std::vector<Sample> (length));
-    std::mt19937 rng (1);
-    std::uniform_real_distribution<double> noise (-0.05, 0.05);
-    for (size_t i = 0; i < length; ++i)
+    void silence()
     {
-        const double t = (double) i / rate;
-        const double envelope = std::fmod (t, 0.5) < 0.25 ? 0.7 : 0.1;
-        signal[0][i] = (Sample) (envelope * std::sin (2.0 * M_PI * 110.0 * t) + noise (rng));
-        signal[1][i] = (Sample) (envelope * std::sin (2.0 * M_PI * 165.0 * t) + noise (rng));
+        for (auto& channel : channels)
+            std::fill (channel.begin(), channel.end(), Sample (0));
     }
 
-    std::vector<std::vector<Sample>> block (numChannels, std::vector<Sample> (blockSize));
-    Sample* pointers[numChannels] = { block[0].data(), block[1].data() };
-    size_t position = 0;
-
-    for (auto _ : state)
+    void process (Quill::FerrovoxDsp& dsp)
     {
-        if (position + blockSize > length)
-            position = 0;
-        for (int ch = 0; ch < numChannels; ++ch)
-            std::copy (signal[(size_t) ch].begin() + (long) position, signal[(size_t) ch].begin() + (long) (position + blockSize), block[(size_t) ch].begin());
-        position += blockSize;
-
         if constexpr (std::is_same_v<Sample, float>)
             dsp.processFloat (blockSize, pointers, pointers);
         else
             dsp.processDouble (blockSize, pointers, pointers);
-        benchmark::DoNotOptimize (block[0][0]);
+        benchmark::DoNotOptimize (channels[0][0]);
+    }
+};
+
+// A few seconds of programme-like signal, looped: loud and quiet passages of two tones and noise.
+template <typename Sample>
+class Programme
+{
+public:
+    explicit Programme (double rate)
+        : length ((size_t) rate * 2),
+          signal (numChannels, std::vector<Sample> (length))
+    {
+        std::mt19937 rng (1);
+        std::uniform_real_distribution<double> noise (-0.05, 0.05);
+        for (size_t i = 0; i < length; ++i)
+        {
+            const double t = (double) i / rate;
+            const double envelope = std::fmod (t, 0.5) < 0.25 ? 0.7 : 0.1;
+            signal[0][i] = (Sample) (envelope * std::sin (2.0 * M_PI * 110.0 * t) + noise (rng));
+            signal[1][i] = (Sample) (envelope * std::sin (2.0 * M_PI * 165.0 * t) + noise (rng));
+        }
     }
 
+    void next (Block<Sample>& block)
+    {
+        if (position + blockSize > length)
+            position = 0;
+        for (size_t ch = 0; ch < numChannels; ++ch)
+            std::copy (signal[ch].begin() + (long) position, signal[ch].begin() + (long) (position + blockSize), block.channels[ch].begin());
+        position += blockSize;
+    }
+
+private:
+    const size_t length;
+    std::vector<std::vector<Sample>> signal;
+    size_t position = 0;
+};
+
+void setCostCounters (benchmark::State& state, double rate)
+{
     const double samples = (double) state.iterations() * blockSize;
     state.counters["realtime_x"] = benchmark::Counter (samples / rate, benchmark::Counter::kIsRate);
     state.counters["ns_per_sample_ch"] = benchmark::Counter (samples * numChannels * 1.0e-9,
                                                               benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void prepareCompressing (Quill::FerrovoxDsp& dsp, double rate)
+{
+    dsp.prepareToPlay (rate, blockSize, numChannels, numChannels);
+    // Compression happening: the side-chain path is busy, as in use.
+    dsp.parameterChanged (Quill::FerrovoxDsp::thresholdParameter, 0.2f);
+}
+
+template <typename Sample>
+void playProgramme (benchmark::State& state, double rate)
+{
+    Quill::FerrovoxDsp dsp;
+    prepareCompressing (dsp, rate);
+    Programme<Sample> programme (rate);
+    Block<Sample> block;
+    for (auto _ : state)
+    {
+        programme.next (block);
+        block.process (dsp);
+    }
+    setCostCounters (state, rate);
+}
+
+template <typename Sample>
+void processEngine (benchmark::State& state)
+{
+    playProgramme<Sample> (state, (double) state.range (0));
 }
 
 void rates (benchmark::internal::Benchmark* b)
@@ -67,9 +119,109 @@ void rates (benchmark::internal::Benchmark* b)
         b->Arg (rate);
     b->Unit (benchmark::kMicrosecond);
 }
+
+// The plug-in's audio callback runs under juce::ScopedNoDenormals, which sets flush-to-zero and
+// denormals-are-zero for the block (MXCSR bits 0x8040; FZ in FPCR on ARM). The engine has no
+// framework, so the benchmark sets the same bits itself, or clears them to show the cost of not
+// doing so.
+class DenormalMode
+{
+public:
+    explicit DenormalMode (bool flushToZero) : saved (read())
+    {
+        write (flushToZero ? (saved | mask) : (saved & ~mask));
+    }
+    ~DenormalMode() { write (saved); }
+    DenormalMode (const DenormalMode&) = delete;
+    DenormalMode& operator= (const DenormalMode&) = delete;
+
+private:
+#if defined(__SSE__) || defined(__x86_64__)
+    static constexpr uint64_t mask = 0x8040;
+    static uint64_t read() { return _mm_getcsr(); }
+    static void write (uint64_t bits) { _mm_setcsr ((unsigned int) bits); }
+#elif defined(__aarch64__)
+    static constexpr uint64_t mask = uint64_t (1) << 24;
+    static uint64_t read()
+    {
+        uint64_t bits;
+        asm volatile ("mrs %0, fpcr" : "=r"(bits));
+        return bits;
+    }
+    static void write (uint64_t bits) { asm volatile ("msr fpcr, %0" : : "r"(bits)); }
+#else
+    static constexpr uint64_t mask = 0;
+    static uint64_t read() { return 0; }
+    static void write (uint64_t) {}
+#endif
+    const uint64_t saved;
+};
+
+constexpr double idleRate = 48000.0;
+// Enough blocks to time reliably, few enough that the long-idle case stays in its state.
+constexpr int idleBlocksTimed = 1000;
+
+// Blocks while the music plays, to set the idle figures against.
+template <bool flushToZero>
+void signalBlocks (benchmark::State& state)
+{
+    const DenormalMode mode (flushToZero);
+    playProgramme<double> (state, idleRate);
+}
+
+// Silent blocks, the argument's seconds after two seconds of loud music stopped: early on the
+// filters and the feedback loop are still decaying through normal numbers; after minutes in
+// double precision their states reach the denormal range, where, without flushing, they can
+// stay for good.
+template <bool flushToZero>
+void silentBlocksAfterMusic (benchmark::State& state)
+{
+    const DenormalMode mode (flushToZero);
+    Quill::FerrovoxDsp dsp;
+    prepareCompressing (dsp, idleRate);
+    Programme<double> programme (idleRate);
+    Block<double> block;
+    const auto blocksIn = [] (double seconds) { return (int) (seconds * idleRate) / blockSize; };
+
+    for (int i = 0; i < blocksIn (2.0); ++i)
+    {
+        programme.next (block);
+        block.process (dsp);
+    }
+    // Processing is in place: every block starts silent again.
+    const auto silentBlock = [&] {
+        block.silence();
+        block.process (dsp);
+    };
+    for (int i = 0; i < blocksIn ((double) state.range (0)); ++i)
+        silentBlock();
+
+    for (auto _ : state)
+        silentBlock();
+    setCostCounters (state, idleRate);
+}
+
+void idleCost (benchmark::internal::Benchmark* b)
+{
+    b->Iterations (idleBlocksTimed)->Unit (benchmark::kMicrosecond);
+}
+
+void afterSeconds (benchmark::internal::Benchmark* b)
+{
+    idleCost (b);
+    b->ArgName ("silent_for_s");
+    for (const int seconds : { 1, 150 })
+        b->Arg (seconds);
+}
 } // namespace
 
 BENCHMARK_TEMPLATE (processEngine, double)->Apply (rates);
 BENCHMARK_TEMPLATE (processEngine, float)->Apply (rates);
+
+// Idle cost at 48 kHz, stereo, 512 samples, double: flushing as the plug-in does, then without.
+BENCHMARK_TEMPLATE (signalBlocks, true)->Apply (idleCost);
+BENCHMARK_TEMPLATE (silentBlocksAfterMusic, true)->Apply (afterSeconds);
+BENCHMARK_TEMPLATE (signalBlocks, false)->Apply (idleCost);
+BENCHMARK_TEMPLATE (silentBlocksAfterMusic, false)->Apply (afterSeconds);
 
 BENCHMARK_MAIN();
