@@ -18,7 +18,6 @@ constexpr double idleDetectorState = 4.612458917467217;
 constexpr double sideChainTwoQ = 1.4142135623730951;
 constexpr double vuTwoQ = 0.9;
 constexpr double minimumBias = -0.12;
-constexpr double rectifierLimit = 4.0;
 
 double decibelsToGain (double decibels) noexcept
 {
@@ -69,6 +68,8 @@ double tubeGain (double bias) noexcept
 {
     return 1.0 / (2.80884431833735 * (bias * bias) + 0.667954884619862 * bias + 1.058690783361487);
 }
+
+const double idleGain = tubeGain (minimumBias);
 
 // One NaN or infinity in the feedback loop would stay in the control voltage and every filter
 // until the next preparation; such a sample is taken as silence before it reaches any state.
@@ -133,6 +134,11 @@ void FerrovoxDsp::prepareToPlay (double newSampleRate, int newBlockSize, int new
             interpolationLanes[j][0] = Vec2 { upsamplingCoefficients[0][j], upsamplingCoefficients[1][j] };
             interpolationLanes[j][1] = Vec2 { upsamplingCoefficients[2][j], upsamplingCoefficients[3][j] };
         }
+        for (int j = 0; j < DSP::maxDecimationTaps; ++j)
+            decimationLanes[j] = Vec2 { downsamplingCoefficients[j], downsamplingCoefficients[j] };
+        // The channel mean divides by the count; for 1, 2, 4 and 8 a multiplication is exact.
+        exactMean = processedChannels == 1 || processedChannels == 2 || processedChannels == 4 || processedChannels == 8;
+        inverseChannels = processedChannels > 0 ? 1.0 / processedChannels : 1.0;
 
         DSP::CircularBuffer::realloc (upsamplingHistory, processedChannels, DSP::interpolationTaps);
         DSP::CircularBuffer::realloc (downsamplingHistory, processedChannels, 32 * oversamplingFactor + 1);
@@ -318,14 +324,6 @@ void FerrovoxDsp::parameterChanged (int index, float value)
     }
 }
 
-double FerrovoxDsp::rectify (double d) noexcept
-{
-    // Beyond 4 the square law would keep growing; holding it at its value there keeps the term
-    // continuous and bounded.
-    const double t = std::min (d, rectifierLimit) + 4.0;
-    return t * t;
-}
-
 double FerrovoxDsp::saturate (double x, double& level, double& state, double rate) const noexcept
 {
     const double s2 = level * level;
@@ -358,12 +356,12 @@ void FerrovoxDsp::updateMeter (double input, double gainReduction, double output
     vuRunningValue = y;
 }
 
-// The block is processed in chunks, each in three passes: the controls' glide, the input
-// stage and the interpolation for every sample of the chunk; then the tube stages and the
-// side-chain, the one serial feedback loop of the model; then decimation, output stage, mix and
-// meter. Every value is computed by the same operations in the same order as a plain
-// sample-by-sample loop would; only independent work is reordered around the feedback loop,
-// so that the filter sums of several phases and samples can run side by side.
+// The block is processed in chunks of samples. Every value is computed by the same operations in
+// the same order as a plain sample-by-sample loop would; only independent work is reordered. The
+// model's one serial chain is the feedback loop of the tube stages and the side-chain, phase by
+// phase; the input stage and interpolation of the next sample and the decimation of this one do
+// not depend on it, so they are issued between its phases, where the processor can run them
+// while the loop waits on its own results.
 template <typename Sample>
 void FerrovoxDsp::process (int numSamples, const Sample* const* inputs, Sample* const* outputs) noexcept
 {
@@ -391,12 +389,7 @@ void FerrovoxDsp::process (int numSamples, const Sample* const* inputs, Sample* 
     }
 
     for (int start = 0; start < numSamples; start += chunkSize)
-    {
-        const int length = std::min (chunkSize, numSamples - start);
-        prepareChunk (length, inputs, start);
-        runTubeStages (length);
-        finishChunk (length, outputs, start);
-    }
+        processChunk (std::min (chunkSize, numSamples - start), inputs, outputs, start);
 
     meterValue.store (vuRunningValue, std::memory_order_relaxed);
 
@@ -406,6 +399,46 @@ void FerrovoxDsp::process (int numSamples, const Sample* const* inputs, Sample* 
         std::memcpy (outputs[ch], outputs[0], sizeof (Sample) * (std::size_t) numSamples);
 }
 
+template <typename Sample>
+void FerrovoxDsp::processChunk (int length, const Sample* const* inputs, Sample* const* outputs, int start) noexcept
+{
+    // Stereo and mono get loops of a known width, so the loop's state stays in registers.
+    switch (processedChannels)
+    {
+        case 1: processChunkFor<1> (length, inputs, outputs, start); break;
+        case 2: processChunkFor<2> (length, inputs, outputs, start); break;
+        default: processChunkFor<0> (length, inputs, outputs, start); break;
+    }
+}
+
+template <int Channels, typename Sample>
+void FerrovoxDsp::processChunkFor (int length, const Sample* const* inputs, Sample* const* outputs, int start) noexcept
+{
+    const int factor = oversamplingFactor;
+    ChannelArray voltage = controlVoltage;
+    loadDecimationHistory();
+    prepareSample (0, inputs, start);
+
+    for (int s = 0; s < length; ++s)
+    {
+        double decimated[maxChannels];
+        double gainReduction = rootHalf;
+        for (int p = 0; p < factor; ++p)
+        {
+            gainReduction = std::min (gainReduction, rootHalf * runPhase<Channels> (s, p, voltage));
+            if (p == 0)
+                decimateSample (s, decimated);
+            if (p == factor - 1 && s + 1 < length)
+                prepareSample (s + 1, inputs, start);
+        }
+        finishSample (s, decimated, gainReduction, outputs, start);
+    }
+
+    controlVoltage = voltage;
+    smoothedValues = chunk.controls[(std::size_t) (length - 1)];
+    storeDecimationHistory (length);
+}
+
 void FerrovoxDsp::glide() noexcept
 {
     for (std::size_t i = 0; i < numSmoothedValues; ++i)
@@ -413,41 +446,53 @@ void FerrovoxDsp::glide() noexcept
 }
 
 template <typename Sample>
-void FerrovoxDsp::prepareChunk (int length, const Sample* const* inputs, int start) noexcept
+void FerrovoxDsp::prepareSample (int s, const Sample* const* inputs, int start) noexcept
 {
     const int channels = processedChannels;
-    const int factor = oversamplingFactor;
     const double scale = meterScaleNumerator / channels;
+    const auto n = (std::size_t) s;
 
-    for (int s = 0; s < length; ++s)
+    // The glide continues from the previous sample's frame; the smoothed values catch up at the
+    // end of the chunk.
+    const auto& previous = s == 0 ? smoothedValues : chunk.controls[n - 1];
+    auto& frame = chunk.controls[n];
+    for (std::size_t i = 0; i < numSlots; ++i)
+        frame[i] = previous[i] + (targetValues[i] - previous[i]) * smoothingCoefficient;
+
+    double inSum = 0.0;
+    for (int ch = 0; ch < channels; ++ch)
     {
-        glide();
-        auto& frame = chunk.controls[(std::size_t) s];
-        frame = smoothedValues;
+        const auto c = (std::size_t) ch;
+        const double x = finiteOrZero ((double) inputs[ch][start + s]);
+        const double dry = dryDelay->delay (ch, x);
+        chunk.dry[n][c] = dry;
+        inSum += dry * scale;
 
-        double inSum = 0.0;
-        for (int ch = 0; ch < channels; ++ch)
-        {
-            const auto c = (std::size_t) ch;
-            const double x = finiteOrZero ((double) inputs[ch][start + s]);
-            const double dry = dryDelay->delay (ch, x);
-            chunk.dry[(std::size_t) s][c] = dry;
-            inSum += dry * scale;
-
-            const double y = saturate (x, inputSaturationLevel[c], inputStageState[c], inputSaturationRate);
-            upsamplingHistory->write (ch, y * stageInputScale);
-            interpolate (upsamplingHistory->newest (ch), chunk.up[(std::size_t) s][c].data(), factor);
-            upsamplingHistory->advance (ch);
-        }
-        chunk.inputReading[(std::size_t) s] = inSum;
+        const double y = saturate (x, inputSaturationLevel[c], inputStageState[c], inputSaturationRate);
+        upsamplingHistory->write (ch, y * stageInputScale);
+        interpolate (upsamplingHistory->newest (ch), chunk.up[n][c].data());
+        upsamplingHistory->advance (ch);
     }
+    chunk.inputReading[n] = inSum;
 }
 
 // All phases of one interpolated sample at once: each phase keeps its own sum, accumulated tap
 // by tap in the same order as a single sum would be.
-void FerrovoxDsp::interpolate (const double* taps, double* phases, int factor) const noexcept
+void FerrovoxDsp::interpolate (const double* taps, double* phases) const noexcept
 {
     Vec2 low = { 0.0, 0.0 };
+    if (oversamplingFactor <= 2)
+    {
+        for (int j = 0; j < DSP::interpolationTaps; ++j)
+        {
+            const double x = taps[-j];
+            low += interpolationLanes[j][0] * Vec2 { x, x };
+        }
+        phases[0] = low[0];
+        phases[1] = low[1];
+        return;
+    }
+
     Vec2 high = { 0.0, 0.0 };
     for (int j = 0; j < DSP::interpolationTaps; ++j)
     {
@@ -456,219 +501,201 @@ void FerrovoxDsp::interpolate (const double* taps, double* phases, int factor) c
         low += interpolationLanes[j][0] * xx;
         high += interpolationLanes[j][1] * xx;
     }
-    const double all[4] = { low[0], low[1], high[0], high[1] };
-    for (int p = 0; p < factor; ++p)
-        phases[p] = all[p];
+    phases[0] = low[0];
+    phases[1] = low[1];
+    phases[2] = high[0];
+    phases[3] = high[1];
 }
 
-void FerrovoxDsp::runTubeStages (int length) noexcept
+// The decimator's window over the chunk starts with the history, oldest value first.
+void FerrovoxDsp::loadDecimationHistory() noexcept
 {
-    const int channels = processedChannels;
-    const int factor = oversamplingFactor;
+    const int history = 32 * oversamplingFactor + 1;
+    for (int ch = 0; ch < processedChannels; ++ch)
+    {
+        const auto c = (std::size_t) ch;
+        const double* taps = downsamplingHistory->newest (ch);
+        chunk.oversampled[0][c] = taps[0];
+        for (int i = 1; i < history; ++i)
+            chunk.oversampled[(std::size_t) i][c] = taps[-(history - i)];
+    }
+}
+
+// The chunk's values go into the decimation history, which outlives the block.
+void FerrovoxDsp::storeDecimationHistory (int length) noexcept
+{
+    const int history = 32 * oversamplingFactor + 1;
+    const int count = length * oversamplingFactor;
+    for (int ch = 0; ch < processedChannels; ++ch)
+    {
+        const auto c = (std::size_t) ch;
+        for (int i = 0; i < count; ++i)
+        {
+            downsamplingHistory->write (ch, chunk.oversampled[(std::size_t) (history + i)][c]);
+            downsamplingHistory->advance (ch);
+        }
+    }
+}
+
+// One phase of the feedback loop for every channel; returns the smallest tube gain of the phase.
+template <int Channels>
+double FerrovoxDsp::runPhase (int s, int p, ChannelArray& controlVoltage) noexcept
+{
+    const int channels = Channels > 0 ? Channels : processedChannels;
+    const auto& frame = chunk.controls[(std::size_t) s];
+    const double sInputGain = frame[inputGain];
+    const double sLink = frame[stereoLink];
+    const double sThreshold = frame[thresholdGain];
+    const double sLimitBias = frame[limitBias];
+    const double sListen = frame[listen];
+    const double* hp = &frame[scHighPass];
+    const double* lp = &frame[scLowPass];
+    const auto& up = chunk.up[(std::size_t) s];
     const double* const bc8 = FERROVOX6BC8PLATETABLE;
     const double* const cg7 = FERROVOX6CG7PLATETABLE;
     const double* const bc8Steps = tubeSteps->bc8.data();
     const double* const cg7Steps = tubeSteps->cg7.data();
-    const int decimationHistory = 32 * factor + 1;
-    // Dividing by one or two channels is exact as a multiplication; other counts divide.
-    const bool exactMean = channels == 1 || channels == 2 || channels == 4 || channels == 8;
-    const double inverseChannels = 1.0 / channels;
-    const double idleGain = tubeGain (minimumBias);
+    auto& stageOutput = chunk.oversampled[(std::size_t) (32 * oversamplingFactor + 1 + s * oversamplingFactor + p)];
 
-    // The decimator's window over the chunk starts with the history, oldest value first.
+    double stageOut[2][maxChannels];
+    double gMin = 1.0;
+    double mean1 = 0.0;
+    double mean2 = 0.0;
+
     for (int ch = 0; ch < channels; ++ch)
     {
-        const double* taps = downsamplingHistory->newest (ch);
-        double* ov = chunk.oversampled[(std::size_t) ch].data();
-        ov[0] = taps[0];
-        for (int i = 1; i < decimationHistory; ++i)
-            ov[i] = taps[-(decimationHistory - i)];
+        const auto c = (std::size_t) ch;
+        const double drive = up[c][(std::size_t) p] * sInputGain;
+        const double bias = std::min (controlVoltage[c] * (1.0 - sListen), minimumBias);
+        // Below the conduction point the bias rests at its limit: the gain is known.
+        const double g = bias == minimumBias ? idleGain : tubeGain (bias);
+        gMin = std::min (gMin, g);
+
+        const double p1 = lookupTubeTable (bc8, bc8Steps, 0.98 * g * drive);
+        const double p2 = lookupTubeTable (bc8, bc8Steps, -g * drive);
+
+        const double h1 = interstageHighPass.b0 * p1 + interstageState[0][c];
+        interstageState[0][c] = interstageHighPass.b1 * p1 - interstageHighPass.a1 * h1;
+        const double h2 = interstageHighPass.b0 * p2 + interstageState[1][c];
+        interstageState[1][c] = interstageHighPass.b1 * p2 - interstageHighPass.a1 * h2;
+
+        const double o1 = lookupTubeTable (cg7, cg7Steps, h1);
+        const double o2 = lookupTubeTable (cg7, cg7Steps, h2);
+        stageOut[0][ch] = o1;
+        stageOut[1][ch] = o2;
+        stageOutput[c] = o2 - o1;
+        mean1 += exactMean ? o1 * inverseChannels : o1 / channels;
+        mean2 += exactMean ? o2 * inverseChannels : o2 / channels;
     }
 
-    for (int s = 0; s < length; ++s)
+    const double means[2] = { mean1, mean2 };
+
+    for (int ch = 0; ch < channels; ++ch)
     {
-        const auto& frame = chunk.controls[(std::size_t) s];
-        const double sInputGain = frame[inputGain];
-        const double sLink = frame[stereoLink];
-        const double sThreshold = frame[thresholdGain];
-        const double sLimitBias = frame[limitBias];
-        const double sListen = frame[listen];
-        const double* hp = &frame[scHighPass];
-        const double* lp = &frame[scLowPass];
-        const auto& up = chunk.up[(std::size_t) s];
-        double gainReduction = rootHalf;
-        double stageOut[2][maxChannels];
-
-        for (int p = 0; p < factor; ++p)
+        const auto c = (std::size_t) ch;
+        double q[2];
+        for (std::size_t k = 0; k < 2; ++k)
         {
-            double gMin = 1.0;
-            double mean1 = 0.0;
-            double mean2 = 0.0;
-            const int slot = decimationHistory + s * factor + p;
+            const double o = stageOut[k][ch];
+            const double linked = o + (means[k] - o) * sLink;
 
-            for (int ch = 0; ch < channels; ++ch)
-            {
-                const auto c = (std::size_t) ch;
-                const double drive = up[c][(std::size_t) p] * sInputGain;
-                const double bias = std::min (controlVoltage[c] * (1.0 - sListen), minimumBias);
-                // Below the conduction point the bias rests at its limit: the gain is known.
-                const double g = bias == minimumBias ? idleGain : tubeGain (bias);
-                gMin = std::min (gMin, g);
+            auto& hs = scHighPassState[k][c];
+            const double f = hp[0] * linked + hs[0];
+            hs[0] = hp[1] * linked - hp[2] * f + hs[1];
+            hs[1] = hp[3] * linked - hp[4] * f;
 
-                const double p1 = lookupTubeTable (bc8, bc8Steps, 0.98 * g * drive);
-                const double p2 = lookupTubeTable (bc8, bc8Steps, -g * drive);
-
-                const double h1 = interstageHighPass.b0 * p1 + interstageState[0][c];
-                interstageState[0][c] = interstageHighPass.b1 * p1 - interstageHighPass.a1 * h1;
-                const double h2 = interstageHighPass.b0 * p2 + interstageState[1][c];
-                interstageState[1][c] = interstageHighPass.b1 * p2 - interstageHighPass.a1 * h2;
-
-                const double o1 = lookupTubeTable (cg7, cg7Steps, h1);
-                const double o2 = lookupTubeTable (cg7, cg7Steps, h2);
-                stageOut[0][ch] = o1;
-                stageOut[1][ch] = o2;
-                chunk.oversampled[c][(std::size_t) slot] = o2 - o1;
-                mean1 += exactMean ? o1 * inverseChannels : o1 / channels;
-                mean2 += exactMean ? o2 * inverseChannels : o2 / channels;
-            }
-
-            gainReduction = std::min (gainReduction, rootHalf * gMin);
-            const double means[2] = { mean1, mean2 };
-
-            for (int ch = 0; ch < channels; ++ch)
-            {
-                const auto c = (std::size_t) ch;
-                double q[2];
-                for (std::size_t k = 0; k < 2; ++k)
-                {
-                    const double o = stageOut[k][ch];
-                    const double linked = o + (means[k] - o) * sLink;
-
-                    auto& hs = scHighPassState[k][c];
-                    const double f = hp[0] * linked + hs[0];
-                    hs[0] = hp[1] * linked - hp[2] * f + hs[1];
-                    hs[1] = hp[3] * linked - hp[4] * f;
-
-                    auto& ls = scLowPassState[k][c];
-                    const double l = lp[0] * f + ls[0];
-                    ls[0] = lp[1] * f - lp[2] * l + ls[1];
-                    ls[1] = lp[3] * f - lp[4] * l;
-                    q[k] = l;
-                }
-
-                double& out = chunk.oversampled[c][(std::size_t) slot];
-                out = out + ((q[1] - q[0]) - out) * sListen;
-
-                double bias = ((152.0 - q[0]) / 15000.0 + (152.0 - q[1]) / 15000.0) * 220.0 + 0.15649346250254048;
-                // In Comp mode the limit term is an exact zero; skipping it keeps a division
-                // off the feedback loop.
-                if (sLimitBias != 0.0)
-                    bias = bias + (210.0 - bias) * sLimitBias * 25000.0 / 295000.0;
-
-                double d[2];
-                for (std::size_t k = 0; k < 2; ++k)
-                {
-                    const double v = q[k] * sThreshold - bias;
-                    const double w = detectorHighPass.b0 * v + detectorState[k][c];
-                    detectorState[k][c] = detectorHighPass.b1 * v - detectorHighPass.a1 * w;
-                    d[k] = std::max (controlVoltage[c] - bias - w, -4.0);
-                }
-
-                const double r1 = -4.0 * rectify (d[0]);
-                const double r2 = 4.0 * rectify (d[1]);
-                controlVoltage[c] = controlVoltage[c] + attackCoefficient * (r1 - r2) - releaseCoefficient * controlVoltage[c];
-            }
+            auto& ls = scLowPassState[k][c];
+            const double l = lp[0] * f + ls[0];
+            ls[0] = lp[1] * f - lp[2] * l + ls[1];
+            ls[1] = lp[3] * f - lp[4] * l;
+            q[k] = l;
         }
 
-        chunk.gainReductionReading[(std::size_t) s] = gainReduction;
+        double& out = stageOutput[c];
+        out = out + ((q[1] - q[0]) - out) * sListen;
+
+        double bias = ((152.0 - q[0]) / 15000.0 + (152.0 - q[1]) / 15000.0) * 220.0 + 0.15649346250254048;
+        // In Comp mode the limit term is an exact zero; skipping it keeps a division off the
+        // feedback loop.
+        if (sLimitBias != 0.0)
+            bias = bias + (210.0 - bias) * sLimitBias * 25000.0 / 295000.0;
+
+        double d[2];
+        for (std::size_t k = 0; k < 2; ++k)
+        {
+            const double v = q[k] * sThreshold - bias;
+            const double w = detectorHighPass.b0 * v + detectorState[k][c];
+            detectorState[k][c] = detectorHighPass.b1 * v - detectorHighPass.a1 * w;
+            d[k] = std::max (controlVoltage[c] - bias - w, -4.0);
+        }
+
+        const double r1 = -4.0 * rectify (d[0]);
+        const double r2 = 4.0 * rectify (d[1]);
+        controlVoltage[c] = controlVoltage[c] + attackCoefficient * (r1 - r2) - releaseCoefficient * controlVoltage[c];
     }
+
+    return gMin;
 }
 
-// Decimation of every sample of the chunk, several samples side by side; each output is the
-// same ordered sum over the taps as a single filter would form. The history holds the last
-// 32 * F + 1 oversampled values before the chunk, then the chunk's own.
-void FerrovoxDsp::decimate (int length) noexcept
+// Sample s of the decimator: the same ordered sum over the taps as a single filter would form.
+// Tap 0 reads the value written `taps` writes before the sample's first phase, tap c the value
+// written c writes before it.
+void FerrovoxDsp::decimateSample (int s, double* decimated) const noexcept
 {
-    const int factor = oversamplingFactor;
-    const int taps = 32 * factor + 1;
+    const int taps = 32 * oversamplingFactor + 1;
+    const int t = taps + s * oversamplingFactor;
     const double* const d = downsamplingCoefficients;
+    const auto& ov = chunk.oversampled;
+
+    if (processedChannels == 2)
+    {
+        // Both channels side by side, each lane its own sum.
+        const auto load = [&ov] (int i) {
+            Vec2 v;
+            std::memcpy (&v, ov[(std::size_t) i].data(), sizeof (v));
+            return v;
+        };
+        Vec2 sum = { 0.0, 0.0 };
+        sum += decimationLanes[0] * load (t - taps);
+        for (int c = 1; c < taps; ++c)
+            sum += decimationLanes[c] * load (t - c);
+        decimated[0] = sum[0];
+        decimated[1] = sum[1];
+        return;
+    }
 
     for (int ch = 0; ch < processedChannels; ++ch)
     {
-        const double* ov = chunk.oversampled[(std::size_t) ch].data();
-        int s = 0;
-        for (; s + 4 <= length; s += 4)
-        {
-            // Sample s reads the value written taps writes before its first one for tap 0,
-            // and the value written c writes before it for tap c.
-            const int t0 = taps + s * factor;
-            const int t1 = t0 + factor, t2 = t1 + factor, t3 = t2 + factor;
-            Vec2 a = { 0.0, 0.0 };
-            Vec2 b = { 0.0, 0.0 };
-            const Vec2 d0 = { d[0], d[0] };
-            a += d0 * Vec2 { ov[t0 - taps], ov[t1 - taps] };
-            b += d0 * Vec2 { ov[t2 - taps], ov[t3 - taps] };
-            for (int c = 1; c < taps; ++c)
-            {
-                const Vec2 dc = { d[c], d[c] };
-                a += dc * Vec2 { ov[t0 - c], ov[t1 - c] };
-                b += dc * Vec2 { ov[t2 - c], ov[t3 - c] };
-            }
-            chunk.decimated[(std::size_t) s][(std::size_t) ch] = a[0];
-            chunk.decimated[(std::size_t) s + 1][(std::size_t) ch] = a[1];
-            chunk.decimated[(std::size_t) s + 2][(std::size_t) ch] = b[0];
-            chunk.decimated[(std::size_t) s + 3][(std::size_t) ch] = b[1];
-        }
-        for (; s < length; ++s)
-        {
-            const int t = taps + s * factor;
-            double sum = 0.0;
-            sum += d[0] * ov[t - taps];
-            for (int c = 1; c < taps; ++c)
-                sum += d[c] * ov[t - c];
-            chunk.decimated[(std::size_t) s][(std::size_t) ch] = sum;
-        }
+        const auto c = (std::size_t) ch;
+        double sum = 0.0;
+        sum += d[0] * ov[(std::size_t) (t - taps)][c];
+        for (int k = 1; k < taps; ++k)
+            sum += d[k] * ov[(std::size_t) (t - k)][c];
+        decimated[ch] = sum;
     }
 }
 
 template <typename Sample>
-void FerrovoxDsp::finishChunk (int length, Sample* const* outputs, int start) noexcept
+void FerrovoxDsp::finishSample (int s, const double* decimated, double gainReduction, Sample* const* outputs, int start) noexcept
 {
     const int channels = processedChannels;
-    const int factor = oversamplingFactor;
-    const int history = 32 * factor + 1;
     const double scale = meterScaleNumerator / channels;
+    const auto n = (std::size_t) s;
+    const auto& frame = chunk.controls[n];
 
-    decimate (length);
-
-    for (int s = 0; s < length; ++s)
-    {
-        const auto& frame = chunk.controls[(std::size_t) s];
-        double outSum = 0.0;
-        for (int ch = 0; ch < channels; ++ch)
-        {
-            const auto c = (std::size_t) ch;
-            const double dry = chunk.dry[(std::size_t) s][c];
-            const double y = saturate (chunk.decimated[(std::size_t) s][c], outputSaturationLevel[c], outputStageState[c], outputSaturationRate);
-            const double wet = y * stageOutputScale * frame[makeUpGain];
-            const double mixed = dry + (wet - dry) * frame[mix];
-            outSum += mixed * scale;
-            const double result = dry + (mixed - dry) * frame[power];
-            outputs[ch][start + s] = (Sample) result;
-        }
-        updateMeter (chunk.inputReading[(std::size_t) s], chunk.gainReductionReading[(std::size_t) s], outSum);
-    }
-
-    // The chunk's values go into the decimation history, which outlives the block.
+    double outSum = 0.0;
     for (int ch = 0; ch < channels; ++ch)
     {
-        const double* ov = chunk.oversampled[(std::size_t) ch].data() + history;
-        for (int i = 0; i < length * factor; ++i)
-        {
-            downsamplingHistory->write (ch, ov[i]);
-            downsamplingHistory->advance (ch);
-        }
+        const auto c = (std::size_t) ch;
+        const double dry = chunk.dry[n][c];
+        const double y = saturate (decimated[ch], outputSaturationLevel[c], outputStageState[c], outputSaturationRate);
+        const double wet = y * stageOutputScale * frame[makeUpGain];
+        const double mixed = dry + (wet - dry) * frame[mix];
+        outSum += mixed * scale;
+        const double result = dry + (mixed - dry) * frame[power];
+        outputs[ch][start + s] = (Sample) result;
     }
+    updateMeter (chunk.inputReading[n], gainReduction, outSum);
 }
 
 template <typename Sample>

@@ -5,6 +5,7 @@
 #include "../shared/dsp/Filters.h"
 #include "../shared/dsp/Oversampling.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -90,8 +91,13 @@ public:
     const CoefficientSet& getVuFilter() const noexcept { return vuFilter; }
     const DSP::CircularBuffer* getDryDelay() const noexcept { return dryDelay.get(); }
 
-    // Rectifier of the detector, one half: the square law below 4, held at its value there from 4 up.
-    static double rectify (double d) noexcept;
+    // Rectifier of the detector, one half: the square law below 4, held at its value there from 4
+    // up, so the term stays continuous and bounded. Inline: it sits on the feedback loop.
+    static double rectify (double d) noexcept
+    {
+        const double t = std::min (d, 4.0) + 4.0;
+        return t * t;
+    }
 
 private:
     using ChannelArray = std::array<double, maxChannels>;
@@ -101,26 +107,34 @@ private:
     static constexpr int chunkSize = 32;
     static constexpr int maxDecimationWindow = DSP::maxDecimationTaps + chunkSize * DSP::maxOversamplingFactor;
 
-    // Per-sample values handed from one pass over a chunk to the next.
+    // Per-sample values handed from the input side of a chunk to the feedback loop and on to the
+    // output side.
     struct Chunk
     {
         std::array<std::array<double, numSlots>, chunkSize> controls {};
         std::array<ChannelArray, chunkSize> dry {};
         std::array<std::array<std::array<double, DSP::maxOversamplingFactor>, maxChannels>, chunkSize> up {};
-        std::array<std::array<double, maxDecimationWindow>, maxChannels> oversampled {};
-        std::array<ChannelArray, chunkSize> decimated {};
+        // The decimator's window: its history, then the chunk's stage output, with each phase's
+        // channels side by side.
+        std::array<ChannelArray, maxDecimationWindow> oversampled {};
         std::array<double, chunkSize> inputReading {};
-        std::array<double, chunkSize> gainReductionReading {};
     };
 
     void glide() noexcept;
     template <typename Sample>
-    void prepareChunk (int length, const Sample* const* inputs, int start) noexcept;
-    void interpolate (const double* taps, double* phases, int factor) const noexcept;
-    void runTubeStages (int length) noexcept;
-    void decimate (int length) noexcept;
+    void processChunk (int length, const Sample* const* inputs, Sample* const* outputs, int start) noexcept;
+    template <int Channels, typename Sample>
+    void processChunkFor (int length, const Sample* const* inputs, Sample* const* outputs, int start) noexcept;
     template <typename Sample>
-    void finishChunk (int length, Sample* const* outputs, int start) noexcept;
+    void prepareSample (int s, const Sample* const* inputs, int start) noexcept;
+    void interpolate (const double* taps, double* phases) const noexcept;
+    template <int Channels>
+    [[gnu::always_inline]] inline double runPhase (int s, int p, ChannelArray& voltage) noexcept;
+    void decimateSample (int s, double* decimated) const noexcept;
+    template <typename Sample>
+    void finishSample (int s, const double* decimated, double gainReduction, Sample* const* outputs, int start) noexcept;
+    void loadDecimationHistory() noexcept;
+    void storeDecimationHistory (int length) noexcept;
 
     template <typename Sample>
     void process (int numSamples, const Sample* const* inputs, Sample* const* outputs) noexcept;
@@ -164,6 +178,9 @@ private:
     std::unique_ptr<DSP::CircularBuffer> downsamplingHistory;
     std::unique_ptr<DSP::CircularBuffer> dryDelay;
     Vec2 interpolationLanes[DSP::interpolationTaps][2] {};
+    Vec2 decimationLanes[DSP::maxDecimationTaps] {};
+    bool exactMean = true;
+    double inverseChannels = 1.0;
     const TubeTableSteps* tubeSteps = nullptr;
     Chunk chunk;
 
