@@ -1,6 +1,7 @@
 #include "ProcessorTestSupport.h"
 
 #include <cmath>
+#include <limits>
 
 using Quill::FerrovoxProcessor;
 
@@ -154,4 +155,46 @@ TEST (ProcessorLifecycle, FirstProgramChangeBeforeAnyBlockIsSwallowed)
     p.setCurrentProgram (3);
     EXPECT_EQ (p.getCurrentProgram(), 3);
     EXPECT_EQ (parameterValue (p, "Mode"), 1.0f);
+}
+
+// The side-chain is never audio to the engine: NaN and infinities there change nothing in the
+// main outputs, processed or bypassed, float or double.
+TEST (ProcessorLifecycle, NonFiniteSideChainChangesNothing)
+{
+    const auto run = [] (bool poison, bool bypassed) {
+        FerrovoxProcessor p;
+        p.prepareToPlay (48000.0, 256);
+        p.valueTreeState.getParameter ("Thresh")->setValueNotifyingHost (0.9f);
+        juce::MidiBuffer midi;
+        juce::AudioBuffer<float> result (2, 256 * 8);
+        for (int block = 0; block < 8; ++block)
+        {
+            juce::AudioBuffer<float> buffer (4, 256);
+            for (int i = 0; i < 256; ++i)
+            {
+                const float x = 0.5f * std::sin (0.05f * (float) (block * 256 + i));
+                buffer.setSample (0, i, x);
+                buffer.setSample (1, i, -x);
+                const float sc = ! poison ? x : (i % 3 == 0 ? std::numeric_limits<float>::quiet_NaN()
+                                                            : (i % 3 == 1 ? INFINITY : -INFINITY));
+                buffer.setSample (2, i, sc);
+                buffer.setSample (3, i, sc);
+            }
+            bypassed ? p.processBlockBypassed (buffer, midi) : p.processBlock (buffer, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                result.copyFrom (ch, block * 256, buffer, ch, 0, 256);
+        }
+        return result;
+    };
+
+    for (const bool bypassed : { false, true })
+    {
+        SCOPED_TRACE (bypassed ? "bypassed" : "processed");
+        const auto clean = run (false, bypassed);
+        const auto poisoned = run (true, bypassed);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < clean.getNumSamples(); ++i)
+                ASSERT_EQ (poisoned.getSample (ch, i), clean.getSample (ch, i)) << "channel " << ch << " sample " << i;
+        EXPECT_GT (clean.getMagnitude (0, 0, clean.getNumSamples()), 0.1f);
+    }
 }
