@@ -1,0 +1,191 @@
+// quill-validate: checks a plug-in of the family through the framework's VST3 or LV2 hosting,
+// renders files through it, or opens it once.
+
+#include "Check.h"
+#include "Options.h"
+#include "PluginHost.h"
+#include "Render.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+#include <set>
+#include <unistd.h>
+
+namespace
+{
+using namespace Quill::Validate;
+
+constexpr int exitChecksFailed = 1;
+constexpr int exitUsage = 2;
+
+// The check running when the plug-in takes the process down, for the last line of output.
+const char* volatile runningCheck = nullptr;
+
+void reportCrash (int signal)
+{
+    if (runningCheck != nullptr)
+    {
+        const char* parts[] = { "FAIL ", runningCheck, ": the process crashed (", strsignal (signal), ")\n" };
+        for (const char* part : parts)
+            if (::write (STDOUT_FILENO, part, std::strlen (part)) < 0)
+                break;
+    }
+    std::signal (signal, SIG_DFL);
+    std::raise (signal);
+}
+
+// A scratch home folder for the whole run: the framework's LV2 host always loads ~/.lv2, where an
+// installed copy must not stand in for the bundle named, and the plug-in's per-user settings
+// stay untouched. The X display keeps the user's credentials.
+class ScratchHome
+{
+public:
+    ScratchHome()
+    {
+        const char* home = std::getenv ("HOME");
+        if (home != nullptr && std::getenv ("XAUTHORITY") == nullptr)
+            ::setenv ("XAUTHORITY", (std::string (home) + "/.Xauthority").c_str(), 1);
+        char pattern[] = "/tmp/quill-validate-XXXXXX";
+        if (::mkdtemp (pattern) != nullptr)
+        {
+            folder = pattern;
+            ::setenv ("HOME", folder.c_str(), 1);
+        }
+    }
+
+    ~ScratchHome()
+    {
+        if (! folder.empty())
+            juce::File (folder).deleteRecursively();
+    }
+
+private:
+    std::string folder;
+};
+
+std::vector<const Check*> selectChecks (const Options& options)
+{
+    std::set<std::string> known;
+    for (const auto& check : allChecks())
+        known.insert (check.name);
+    for (const auto& name : options.only)
+        if (known.count (name) == 0)
+            throw UsageError ("no check named '" + name + "' (see --list)");
+
+    std::vector<const Check*> selected;
+    for (const auto& check : allChecks())
+        if (options.only.empty() || std::find (options.only.begin(), options.only.end(), check.name) != options.only.end())
+            selected.push_back (&check);
+    return selected;
+}
+
+int validate (PluginHost& host, const Options& options, const std::vector<const Check*>& checks)
+{
+    const auto& description = host.getDescription();
+    std::cout << "quill-validate: " << description.name << " " << description.version << " (" << host.getFormatName()
+              << ", " << description.manufacturerName << ") from " << options.bundle << ", seed " << options.seed
+              << std::endl;
+
+    int passed = 0, failed = 0, skipped = 0;
+    for (const auto* check : checks)
+    {
+        CheckContext context (host, options, check->name);
+        runningCheck = check->name;
+        std::string line;
+        try
+        {
+            check->run (context);
+            line = std::string ("PASS ") + check->name;
+            ++passed;
+        }
+        catch (const CheckSkipped& e)
+        {
+            line = std::string ("SKIP ") + check->name + ": " + e.what();
+            ++skipped;
+        }
+        catch (const std::exception& e)
+        {
+            // A check's own failure, or the framework's refusal to make an instance.
+            line = std::string ("FAIL ") + check->name + ": " + e.what();
+            ++failed;
+        }
+        runningCheck = nullptr;
+        std::cout << line << "\n";
+        for (const auto& note : context.notes)
+            std::cout << "  " << note << "\n";
+        std::cout << std::flush;
+    }
+    std::cout << "quill-validate: " << passed << " checks passed, " << failed << " failed, " << skipped << " skipped"
+              << std::endl;
+    return failed == 0 ? 0 : exitChecksFailed;
+}
+
+int run (const Options& options)
+{
+    switch (options.mode)
+    {
+        case Mode::help:
+            std::cout << usageText();
+            return 0;
+        case Mode::listChecks:
+            for (const auto& check : allChecks())
+                std::cout << check.name << "\n    " << check.description << "\n";
+            return 0;
+        default:
+            break;
+    }
+
+    const auto checks = selectChecks (options);
+    const ScratchHome home;
+    const juce::ScopedJuceInitialiser_GUI framework;
+    for (const int signal : { SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT })
+        std::signal (signal, reportCrash);
+
+    if (options.mode == Mode::validate)
+    {
+        runningCheck = "load";
+        try
+        {
+            PluginHost host (options.bundle, options.pluginId);
+            runningCheck = nullptr;
+            return validate (host, options, checks);
+        }
+        catch (const LoadError& e)
+        {
+            std::cout << "FAIL load: " << e.what() << std::endl;
+            return exitChecksFailed;
+        }
+    }
+
+    try
+    {
+        PluginHost host (options.bundle, options.pluginId);
+        if (options.mode == Mode::render)
+            render (host, options);
+        else
+            openOnce (host);
+        if (options.mode == Mode::openOnce)
+            std::cout << "opened, used and closed " << host.getDescription().name << std::endl;
+        return 0;
+    }
+    catch (const std::exception& e)
+    {
+        std::cerr << "quill-validate: " << e.what() << std::endl;
+        return exitChecksFailed;
+    }
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    try
+    {
+        return run (parseCommandLine (std::vector<std::string> (argv + 1, argv + argc)));
+    }
+    catch (const UsageError& e)
+    {
+        std::cerr << "quill-validate: " << e.what() << " (see quill-validate --help)" << std::endl;
+        return exitUsage;
+    }
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+// The command line of quill-validate.
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Quill::Validate
+{
+
+struct UsageError : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+enum class Mode
+{
+    validate,
+    render,
+    openOnce,
+    listChecks,
+    help
+};
+
+struct ParameterSetting
+{
+    std::string name;
+    float normalisedValue = 0.0f;
+};
+
+struct Options
+{
+    Mode mode = Mode::validate;
+    std::string bundle;
+    std::string pluginId; // an LV2 plug-in's URI, or the name of one plug-in in a VST3 bundle
+
+    // Validation
+    unsigned seed = 20240611u;
+    std::vector<std::string> only;
+    bool skipEditor = false;
+    int latency = 32;
+    std::optional<int> allowedAllocationsPerBlock;
+
+    // Rendering
+    std::string inputPath;
+    std::string outputPath;
+    std::vector<ParameterSetting> settings;
+    int blockSize = 512;
+};
+
+Options parseCommandLine (const std::vector<std::string>& arguments);
+
+std::string usageText();
+
+} // namespace Quill::Validate

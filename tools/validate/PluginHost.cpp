@@ -1,0 +1,111 @@
+#include "PluginHost.h"
+
+#include <regex>
+
+namespace Quill::Validate
+{
+
+void pumpMessages (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+juce::StringArray lv2PluginUris (const juce::File& bundle)
+{
+    const auto manifest = bundle.getChildFile ("manifest.ttl").loadFileAsString().toStdString();
+    // The subject of each "a lv2:Plugin" statement, as plug-in frameworks write their manifests.
+    static const std::regex pluginStatement (
+        R"(<([^>]*)>\s+a\s+(?:lv2:Plugin|<http://lv2plug\.in/ns/lv2core#Plugin>)\s*[;.])");
+    juce::StringArray uris;
+    for (auto it = std::sregex_iterator (manifest.begin(), manifest.end(), pluginStatement); it != std::sregex_iterator(); ++it)
+    {
+        juce::String uri ((*it)[1].str());
+        if (! uri.contains (":"))
+            uri = juce::URL (bundle).getChildURL (uri).toString (false);
+        uris.addIfNotAlreadyThere (uri);
+    }
+    return uris;
+}
+
+PluginHost::PluginHost (const std::string& bundle, const std::string& pluginId)
+{
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (bundle));
+    if (! file.exists())
+        throw LoadError ("'" + bundle + "' does not exist");
+
+    if (file.getFileExtension().equalsIgnoreCase (".vst3"))
+        findVst3 (file.getFullPathName().toStdString(), pluginId);
+    else if (file.isDirectory() && file.getChildFile ("manifest.ttl").existsAsFile())
+        findLv2 (file.getFullPathName().toStdString(), pluginId);
+    else
+        throw LoadError ("'" + bundle + "' is neither a .vst3 bundle nor an LV2 bundle folder with a manifest.ttl");
+}
+
+void PluginHost::findVst3 (const std::string& bundle, const std::string& pluginName)
+{
+    format = Format::vst3;
+    pluginFormat = new juce::VST3PluginFormat();
+    manager.addFormat (pluginFormat);
+
+    juce::OwnedArray<juce::PluginDescription> types;
+    pluginFormat->findAllTypesForFile (types, bundle);
+    if (types.isEmpty())
+        throw LoadError ("no VST3 plug-in could be loaded from '" + bundle + "'");
+
+    juce::StringArray names;
+    for (const auto* type : types)
+    {
+        names.add (type->name);
+        if (pluginName.empty() ? types.size() == 1 : type->name == juce::String (pluginName))
+            description = *type;
+    }
+    if (description.fileOrIdentifier.isEmpty())
+        throw LoadError ((pluginName.empty() ? "'" + bundle + "' holds several plug-ins; name one of: "
+                                             : "no plug-in '" + pluginName + "' in '" + bundle + "'; it holds: ")
+                         + names.joinIntoString (", ").toStdString());
+}
+
+void PluginHost::findLv2 (const std::string& bundle, const std::string& uri)
+{
+    format = Format::lv2;
+    pluginFormat = new juce::LV2PluginFormat();
+    manager.addFormat (pluginFormat);
+
+    const juce::File bundleFolder (bundle);
+    juce::String wanted (uri);
+    if (wanted.isEmpty())
+    {
+        const auto declared = lv2PluginUris (bundleFolder);
+        if (declared.size() != 1)
+            throw LoadError ("the manifest of '" + bundle + "' declares "
+                             + (declared.isEmpty() ? std::string ("no plug-in")
+                                                   : "several plug-ins; name one of: " + declared.joinIntoString (", ").toStdString()));
+        wanted = declared[0];
+    }
+
+    pluginFormat->searchPathsForPlugins (juce::FileSearchPath (bundleFolder.getParentDirectory().getFullPathName()), false, false);
+    juce::OwnedArray<juce::PluginDescription> types;
+    pluginFormat->findAllTypesForFile (types, wanted);
+    if (types.size() != 1)
+        throw LoadError ("no LV2 plug-in <" + wanted.toStdString() + "> could be loaded from '" + bundle + "'");
+    description = *types[0];
+}
+
+bool PluginHost::isWrapperParameter (const juce::AudioProcessorParameter& parameter) const
+{
+    // The IDs the framework's VST3 wrapper gives its own two parameters ('byps', 'prst').
+    static const juce::StringArray wrapperIds { juce::String ((juce::uint32) 0x62797073), juce::String ((juce::uint32) 0x70727374) };
+    const auto* hosted = dynamic_cast<const juce::HostedAudioProcessorParameter*> (&parameter);
+    return format == Format::vst3 && hosted != nullptr && wrapperIds.contains (hosted->getParameterID());
+}
+
+std::unique_ptr<juce::AudioPluginInstance> PluginHost::create (double sampleRate, int blockSize)
+{
+    juce::String error;
+    auto instance = manager.createPluginInstance (description, sampleRate, blockSize, error);
+    if (instance == nullptr)
+        throw LoadError ("the framework could not make an instance: " + error.toStdString());
+    return instance;
+}
+
+} // namespace Quill::Validate

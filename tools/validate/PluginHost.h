@@ -1,0 +1,59 @@
+#pragma once
+
+// Finds one plug-in in a VST3 or LV2 bundle and makes instances of it through the framework's
+// hosting classes, on the message thread, as a DAW does.
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace Quill::Validate
+{
+
+struct LoadError : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+enum class Format
+{
+    vst3,
+    lv2
+};
+
+class PluginHost
+{
+public:
+    // Throws LoadError when the bundle holds no plug-in, or more than one and none is named.
+    PluginHost (const std::string& bundle, const std::string& pluginId);
+
+    Format getFormat() const { return format; }
+    const char* getFormatName() const { return format == Format::vst3 ? "VST3" : "LV2"; }
+    const juce::PluginDescription& getDescription() const { return description; }
+
+    // Whether the format's wrapper, not the plug-in's own code, added and answers for this
+    // parameter: the VST3 wrapper's bypass switch and program selector.
+    bool isWrapperParameter (const juce::AudioProcessorParameter& parameter) const;
+
+    // A new instance; throws LoadError when the framework cannot make one.
+    std::unique_ptr<juce::AudioPluginInstance> create (double sampleRate = 48000.0, int blockSize = 512);
+
+private:
+    void findVst3 (const std::string& bundle, const std::string& pluginName);
+    void findLv2 (const std::string& bundle, const std::string& uri);
+
+    juce::AudioPluginFormatManager manager;
+    juce::AudioPluginFormat* pluginFormat = nullptr;
+    Format format = Format::vst3;
+    juce::PluginDescription description;
+};
+
+// Lets the message loop deliver what hosted plug-ins posted.
+void pumpMessages (int milliseconds);
+
+// URIs of the plug-ins an LV2 bundle's manifest declares, resolved against the bundle.
+juce::StringArray lv2PluginUris (const juce::File& bundle);
+
+} // namespace Quill::Validate
