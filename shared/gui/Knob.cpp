@@ -15,6 +15,12 @@ Knob::Knob (const juce::String& imageName, juce::Rectangle<int> area)
     frameWidth = image.getWidth();
     frameHeight = image.getHeight() / frameCount;
     setBounds (position.x, position.y, drawWidth, drawHeight);
+    FrameRepaintGate::install (*this, [this] { return getFrameIndex(); });
+}
+
+Knob::~Knob()
+{
+    FrameRepaintGate::uninstall (*this);
 }
 
 void Knob::mouseDown (const juce::MouseEvent& e)

@@ -15,7 +15,7 @@ public:
 
     // `area` gives the knob's centre and its size in editor pixels.
     Knob (const juce::String& imageName, juce::Rectangle<int> area);
-    ~Knob() override = default;
+    ~Knob() override;
 
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;

@@ -32,6 +32,12 @@ ImageMeter::ImageMeter (juce::Rectangle<int> bounds, const juce::String& imageNa
     frameHeight = filmstrip.isValid() ? filmstrip.getHeight() / numFrames : 0;
     setBounds (bounds);
     setValue (0.0);
+    FrameRepaintGate::install (*this, [this] { return getFrameIndex(); });
+}
+
+ImageMeter::~ImageMeter()
+{
+    FrameRepaintGate::uninstall (*this);
 }
 
 int ImageMeter::getFrameIndex() const

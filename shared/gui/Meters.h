@@ -26,12 +26,13 @@ protected:
     double value = 0.0;
 };
 
-// A meter drawn as one frame of a vertical filmstrip, such as a needle.
+// A meter drawn as one frame of a vertical filmstrip, such as a needle. A new value that shows
+// the same frame is not redrawn.
 class ImageMeter : public Meter
 {
 public:
     ImageMeter (juce::Rectangle<int> bounds, const juce::String& imageName, int frameCount, bool isInverted);
-    ~ImageMeter() override = default;
+    ~ImageMeter() override;
 
     void paint (juce::Graphics& g) override;
     int getFrameIndex() const;

@@ -13,6 +13,12 @@ ThreeWaySwitch::ThreeWaySwitch (const juce::String& imageName, juce::Rectangle<i
     frameWidth = image.getWidth();
     frameHeight = image.getHeight() / frameCount;
     setBounds (bounds);
+    FrameRepaintGate::install (*this, [this] { return getFrameIndex(); });
+}
+
+ThreeWaySwitch::~ThreeWaySwitch()
+{
+    FrameRepaintGate::uninstall (*this);
 }
 
 int ThreeWaySwitch::getFrameIndex() const

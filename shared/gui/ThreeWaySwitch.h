@@ -11,7 +11,7 @@ class ThreeWaySwitch : public juce::Slider
 {
 public:
     ThreeWaySwitch (const juce::String& imageName, juce::Rectangle<int> bounds);
-    ~ThreeWaySwitch() override = default;
+    ~ThreeWaySwitch() override;
 
     void paint (juce::Graphics& g) override;
     int getFrameIndex() const;

@@ -11,6 +11,12 @@ Toggle::Toggle (const juce::String& imageName, juce::Rectangle<int> area)
     frameWidth = image.getWidth();
     frameHeight = image.getHeight() / 2;
     setBounds (area.getX(), area.getY(), size, size);
+    FrameRepaintGate::install (*this, [this] { return getFrameIndex(); });
+}
+
+Toggle::~Toggle()
+{
+    FrameRepaintGate::uninstall (*this);
 }
 
 void Toggle::mouseDoubleClick (const juce::MouseEvent& e)

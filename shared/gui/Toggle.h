@@ -13,7 +13,7 @@ public:
 
     // `area` gives the top-left corner; toggles are always 44 x 44 editor pixels.
     Toggle (const juce::String& imageName, juce::Rectangle<int> area);
-    ~Toggle() override = default;
+    ~Toggle() override;
 
     void mouseDoubleClick (const juce::MouseEvent& e) override;
     void paint (juce::Graphics& g) override;
