@@ -356,6 +356,95 @@ void FerrovoxDsp::updateMeter (double input, double gainReduction, double output
     vuRunningValue = y;
 }
 
+namespace
+{
+using Pair = double __attribute__ ((vector_size (16)));
+
+inline Pair splat (double x) noexcept
+{
+    return Pair { x, x };
+}
+
+// Lane by lane std::min (a, b) and std::max (a, b), with their exact choice for NaN and ties.
+inline Pair minOf (Pair a, Pair b) noexcept
+{
+    return b < a ? b : a;
+}
+
+inline Pair maxOf (Pair a, Pair b) noexcept
+{
+    return a < b ? b : a;
+}
+
+inline Pair pairTubeGain (Pair bias) noexcept
+{
+    return splat (1.0) / (splat (2.80884431833735) * (bias * bias) + splat (0.667954884619862) * bias + splat (1.058690783361487));
+}
+
+inline Pair pairRectify (Pair d) noexcept
+{
+    const Pair t = minOf (d, splat (4.0)) + splat (4.0);
+    return t * t;
+}
+
+// The tube table lookup of two inputs, each lane exactly as the single lookup.
+inline Pair pairLookup (const double* table, const double* steps, Pair x) noexcept
+{
+    constexpr double last = tubeTableSize - 1;
+    const double* const values = table + 1;
+    const Pair unit = x * splat (table[0]) + splat (0.5);
+    const Pair clamped = unit > splat (0.0) ? unit : splat (0.0);
+    const Pair position = unit > splat (1.0) ? splat (last) : clamped * splat (last);
+    const int i0 = (int) position[0];
+    const int i1 = (int) position[1];
+    const Pair fraction = position - Pair { (double) i0, (double) i1 };
+    return Pair { values[i0], values[i1] } + Pair { steps[i0], steps[i1] } * fraction;
+}
+} // namespace
+
+// The feedback loop's state of both channels, one lane each, kept in registers over a chunk.
+struct FerrovoxDsp::StereoLoop
+{
+    Pair voltage;
+    Pair interstage[2];
+    Pair detector[2];
+    Pair high[2][2];
+    Pair low[2][2];
+
+    void load (const FerrovoxDsp& d) noexcept
+    {
+        voltage = Pair { d.controlVoltage[0], d.controlVoltage[1] };
+        for (std::size_t k = 0; k < 2; ++k)
+        {
+            interstage[k] = Pair { d.interstageState[k][0], d.interstageState[k][1] };
+            detector[k] = Pair { d.detectorState[k][0], d.detectorState[k][1] };
+            for (std::size_t w = 0; w < 2; ++w)
+            {
+                high[k][w] = Pair { d.scHighPassState[k][0][w], d.scHighPassState[k][1][w] };
+                low[k][w] = Pair { d.scLowPassState[k][0][w], d.scLowPassState[k][1][w] };
+            }
+        }
+    }
+
+    void store (FerrovoxDsp& d) const noexcept
+    {
+        for (std::size_t c = 0; c < 2; ++c)
+        {
+            d.controlVoltage[c] = voltage[c];
+            for (std::size_t k = 0; k < 2; ++k)
+            {
+                d.interstageState[k][c] = interstage[k][c];
+                d.detectorState[k][c] = detector[k][c];
+                for (std::size_t w = 0; w < 2; ++w)
+                {
+                    d.scHighPassState[k][c][w] = high[k][w][c];
+                    d.scLowPassState[k][c][w] = low[k][w][c];
+                }
+            }
+        }
+    }
+};
+
 // The block is processed in chunks of samples. Every value is computed by the same operations in
 // the same order as a plain sample-by-sample loop would; only independent work is reordered. The
 // model's one serial chain is the feedback loop of the tube stages and the side-chain, phase by
@@ -416,6 +505,9 @@ void FerrovoxDsp::processChunkFor (int length, const Sample* const* inputs, Samp
 {
     const int factor = oversamplingFactor;
     ChannelArray voltage = controlVoltage;
+    StereoLoop stereo;
+    if constexpr (Channels == 2)
+        stereo.load (*this);
     loadDecimationHistory();
     prepareSample (0, inputs, start);
 
@@ -425,7 +517,9 @@ void FerrovoxDsp::processChunkFor (int length, const Sample* const* inputs, Samp
         double gainReduction = rootHalf;
         for (int p = 0; p < factor; ++p)
         {
-            gainReduction = std::min (gainReduction, rootHalf * runPhase<Channels> (s, p, voltage));
+            const double gMin = Channels == 2 ? runStereoPhase (s, p, stereo) : runPhase<Channels> (s, p, voltage);
+            gainReduction = std::min (gainReduction, rootHalf * gMin);
+            // Sample s's decimation reads the stage output up to the previous sample's last phase.
             if (p == 0)
                 decimateSample (s, decimated);
             if (p == factor - 1 && s + 1 < length)
@@ -434,7 +528,10 @@ void FerrovoxDsp::processChunkFor (int length, const Sample* const* inputs, Samp
         finishSample (s, decimated, gainReduction, outputs, start);
     }
 
-    controlVoltage = voltage;
+    if constexpr (Channels == 2)
+        stereo.store (*this);
+    else
+        controlVoltage = voltage;
     smoothedValues = chunk.controls[(std::size_t) (length - 1)];
     storeDecimationHistory (length);
 }
@@ -470,10 +567,36 @@ void FerrovoxDsp::prepareSample (int s, const Sample* const* inputs, int start) 
 
         const double y = saturate (x, inputSaturationLevel[c], inputStageState[c], inputSaturationRate);
         upsamplingHistory->write (ch, y * stageInputScale);
-        interpolate (upsamplingHistory->newest (ch), chunk.up[n][c].data());
-        upsamplingHistory->advance (ch);
     }
     chunk.inputReading[n] = inSum;
+
+    if (channels == 2 && oversamplingFactor == 1)
+    {
+        interpolateStereoBaseRate (n);
+    }
+    else
+    {
+        for (int ch = 0; ch < channels; ++ch)
+            interpolate (upsamplingHistory->newest (ch), chunk.up[n][(std::size_t) ch].data());
+    }
+
+    for (int ch = 0; ch < channels; ++ch)
+        upsamplingHistory->advance (ch);
+}
+
+// Without oversampling only the first phase is needed: the two channels share one pair of sums.
+void FerrovoxDsp::interpolateStereoBaseRate (std::size_t n) noexcept
+{
+    const double* left = upsamplingHistory->newest (0);
+    const double* right = upsamplingHistory->newest (1);
+    Vec2 sum = { 0.0, 0.0 };
+    for (int j = 0; j < DSP::interpolationTaps; ++j)
+    {
+        const double c = upsamplingCoefficients[0][j];
+        sum += Vec2 { c, c } * Vec2 { left[-j], right[-j] };
+    }
+    chunk.up[n][0][0] = sum[0];
+    chunk.up[n][1][0] = sum[1];
 }
 
 // All phases of one interpolated sample at once: each phase keeps its own sum, accumulated tap
@@ -634,6 +757,84 @@ double FerrovoxDsp::runPhase (int s, int p, ChannelArray& controlVoltage) noexce
         controlVoltage[c] = controlVoltage[c] + attackCoefficient * (r1 - r2) - releaseCoefficient * controlVoltage[c];
     }
 
+    return gMin;
+}
+
+// The same phase as runPhase, both channels in step: every lane does exactly the scalar
+// operations of its channel.
+double FerrovoxDsp::runStereoPhase (int s, int p, StereoLoop& loop) noexcept
+{
+    const auto& frame = chunk.controls[(std::size_t) s];
+    const double* hp = &frame[scHighPass];
+    const double* lp = &frame[scLowPass];
+    const auto& up = chunk.up[(std::size_t) s];
+    const double* const bc8Steps = tubeSteps->bc8.data();
+    const double* const cg7Steps = tubeSteps->cg7.data();
+
+    const Pair drive = Pair { up[0][(std::size_t) p], up[1][(std::size_t) p] } * splat (frame[inputGain]);
+    const Pair bias = minOf (loop.voltage * splat (1.0 - frame[listen]), splat (minimumBias));
+    // Below the conduction point the bias rests at its limit, where the gain is known.
+    const Pair g = bias[0] == minimumBias && bias[1] == minimumBias ? splat (idleGain) : pairTubeGain (bias);
+    double gMin = std::min (1.0, g[0]);
+    gMin = std::min (gMin, g[1]);
+
+    const Pair p1 = pairLookup (FERROVOX6BC8PLATETABLE, bc8Steps, splat (0.98) * g * drive);
+    const Pair p2 = pairLookup (FERROVOX6BC8PLATETABLE, bc8Steps, -g * drive);
+
+    const Pair ib0 = splat (interstageHighPass.b0), ib1 = splat (interstageHighPass.b1), ia1 = splat (interstageHighPass.a1);
+    const Pair h1 = ib0 * p1 + loop.interstage[0];
+    loop.interstage[0] = ib1 * p1 - ia1 * h1;
+    const Pair h2 = ib0 * p2 + loop.interstage[1];
+    loop.interstage[1] = ib1 * p2 - ia1 * h2;
+
+    const Pair o[2] = { pairLookup (FERROVOX6CG7PLATETABLE, cg7Steps, h1),
+                        pairLookup (FERROVOX6CG7PLATETABLE, cg7Steps, h2) };
+    Pair out = o[1] - o[0];
+
+    Pair q[2];
+    for (std::size_t k = 0; k < 2; ++k)
+    {
+        const Pair shares = o[k] * splat (inverseChannels);
+        double mean = 0.0;
+        mean += shares[0];
+        mean += shares[1];
+        const Pair linked = o[k] + (splat (mean) - o[k]) * splat (frame[stereoLink]);
+
+        Pair* hs = loop.high[k];
+        const Pair f = splat (hp[0]) * linked + hs[0];
+        hs[0] = splat (hp[1]) * linked - splat (hp[2]) * f + hs[1];
+        hs[1] = splat (hp[3]) * linked - splat (hp[4]) * f;
+
+        Pair* ls = loop.low[k];
+        const Pair l = splat (lp[0]) * f + ls[0];
+        ls[0] = splat (lp[1]) * f - splat (lp[2]) * l + ls[1];
+        ls[1] = splat (lp[3]) * f - splat (lp[4]) * l;
+        q[k] = l;
+    }
+
+    out = out + ((q[1] - q[0]) - out) * splat (frame[listen]);
+    const auto slot = (std::size_t) (32 * oversamplingFactor + 1 + s * oversamplingFactor + p);
+    std::memcpy (chunk.oversampled[slot].data(), &out, sizeof (out));
+
+    Pair sideBias = ((splat (152.0) - q[0]) / splat (15000.0) + (splat (152.0) - q[1]) / splat (15000.0)) * splat (220.0)
+                  + splat (0.15649346250254048);
+    // In Comp mode the limit term is an exact zero; skipping it keeps a division off the loop.
+    if (frame[limitBias] != 0.0)
+        sideBias = sideBias + (splat (210.0) - sideBias) * splat (frame[limitBias]) * splat (25000.0) / splat (295000.0);
+
+    const Pair db0 = splat (detectorHighPass.b0), db1 = splat (detectorHighPass.b1), da1 = splat (detectorHighPass.a1);
+    Pair d[2];
+    for (std::size_t k = 0; k < 2; ++k)
+    {
+        const Pair v = q[k] * splat (frame[thresholdGain]) - sideBias;
+        const Pair w = db0 * v + loop.detector[k];
+        loop.detector[k] = db1 * v - da1 * w;
+        d[k] = maxOf (loop.voltage - sideBias - w, splat (-4.0));
+    }
+
+    const Pair r1 = splat (-4.0) * pairRectify (d[0]);
+    const Pair r2 = splat (4.0) * pairRectify (d[1]);
+    loop.voltage = loop.voltage + splat (attackCoefficient) * (r1 - r2) - splat (releaseCoefficient) * loop.voltage;
     return gMin;
 }
 

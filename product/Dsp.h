@@ -128,6 +128,9 @@ private:
     template <typename Sample>
     void prepareSample (int s, const Sample* const* inputs, int start) noexcept;
     void interpolate (const double* taps, double* phases) const noexcept;
+    void interpolateStereoBaseRate (std::size_t n) noexcept;
+    struct StereoLoop;
+    [[gnu::always_inline]] inline double runStereoPhase (int s, int p, StereoLoop& loop) noexcept;
     template <int Channels>
     [[gnu::always_inline]] inline double runPhase (int s, int p, ChannelArray& voltage) noexcept;
     void decimateSample (int s, double* decimated) const noexcept;
