@@ -21,9 +21,10 @@ namespace
 constexpr int blockSize = 512;
 constexpr int numChannels = 2;
 // The dry path carries the input (at most full scale). The wet path's ceiling: the stage output
-// spans at most +-148.5 (the 6CG7 table's ends), the decimator and the output stage's high-pass
-// can at most double that, then 0.023 of output scale and +24 dB of make-up: about 108.
-constexpr double outputBound = 128.0;
+// spans at most +-148.5 (the 6CG7 table's ends), the decimator's taps sum to at most 1.89 in
+// magnitude, the output stage's high-pass can double that, then 0.023 of output scale and +24 dB
+// of make-up: about 205.
+constexpr double outputBound = 256.0;
 // The voltage settles where attack * (r1 - r2) = release * v; |r1 - r2| is at most 512 and the
 // attack coefficient at most about 251 times the release one (10 ms attack, 2.5 s release).
 constexpr double controlVoltageBound = 512.0 * 252.0;
