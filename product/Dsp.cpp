@@ -7,6 +7,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Quill
 {
 
@@ -365,15 +369,24 @@ inline Pair splat (double x) noexcept
     return Pair { x, x };
 }
 
-// Lane by lane std::min (a, b) and std::max (a, b), with their exact choice for NaN and ties.
+// Lane by lane std::min (a, b) and std::max (a, b), with their exact choice for NaN and ties:
+// the SSE2 instructions return their second operand in both cases, as these selections do.
 inline Pair minOf (Pair a, Pair b) noexcept
 {
+#if defined(__SSE2__)
+    return (Pair) _mm_min_pd ((__m128d) b, (__m128d) a);
+#else
     return b < a ? b : a;
+#endif
 }
 
 inline Pair maxOf (Pair a, Pair b) noexcept
 {
+#if defined(__SSE2__)
+    return (Pair) _mm_max_pd ((__m128d) b, (__m128d) a);
+#else
     return a < b ? b : a;
+#endif
 }
 
 inline Pair pairTubeGain (Pair bias) noexcept
@@ -393,8 +406,10 @@ inline Pair pairLookup (const double* table, const double* steps, Pair x) noexce
     constexpr double last = tubeTableSize - 1;
     const double* const values = table + 1;
     const Pair unit = x * splat (table[0]) + splat (0.5);
-    const Pair clamped = unit > splat (0.0) ? unit : splat (0.0);
-    const Pair position = unit > splat (1.0) ? splat (last) : clamped * splat (last);
+    // (unit > 0 ? unit : 0), and (unit > 1 ? last : clamped * last): above 1 the product is at
+    // least `last`, at or below 1 at most, so the smaller of the two is the same choice.
+    const Pair clamped = maxOf (splat (0.0), unit);
+    const Pair position = minOf (clamped * splat (last), splat (last));
     const int i0 = (int) position[0];
     const int i1 = (int) position[1];
     const Pair fraction = position - Pair { (double) i0, (double) i1 };
