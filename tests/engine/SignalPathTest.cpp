@@ -148,6 +148,51 @@ TEST (SignalPath, StereoLinkSharesTheControlVoltage)
     EXPECT_EQ (dual.dsp.getControlVoltage (1), 0.0);
 }
 
+// Unlinked, each channel of a stereo engine is a mono engine of its own, to the last bit: the
+// stereo loop runs both channels in step, the mono loop one, and they must agree at every rate.
+TEST (SignalPath, UnlinkedStereoIsTwoMonoEnginesBitForBit)
+{
+    struct Setting { const char* name; std::vector<std::pair<int, float>> changes; };
+    const Setting settings[] = {
+        { "hot drive, low threshold", { { FerrovoxDsp::inputParameter, 1.0f }, { FerrovoxDsp::thresholdParameter, 0.9f } } },
+        { "limit, fast attack, side-chain filters", { { FerrovoxDsp::modeParameter, 1.0f }, { FerrovoxDsp::attackParameter, 0.0f },
+                                                      { FerrovoxDsp::thresholdParameter, 0.6f }, { FerrovoxDsp::scHighParameter, 0.7f },
+                                                      { FerrovoxDsp::scLowParameter, 0.3f } } },
+        { "listen", { { FerrovoxDsp::scListenParameter, 1.0f }, { FerrovoxDsp::thresholdParameter, 0.5f } } },
+    };
+    for (const double rate : { 44100.0, 96000.0, 192000.0 })
+        for (const auto& setting : settings)
+        {
+            SCOPED_TRACE (::testing::Message() << rate << " Hz, " << setting.name);
+            const size_t length = (size_t) (rate / 4);
+            // Different material on each side, loud enough to drive the tubes past the tables' ends.
+            auto left = sine (220.0, 0.9, rate, length);
+            auto right = sine (3100.0, 0.4, rate, length);
+            for (size_t i = 0; i < length; i += 997)
+                right[i] = 1.0;
+
+            EngineHarness<double> both, one, other;
+            both.prepare (rate, 128, 2, 2);
+            one.prepare (rate, 128, 1, 1);
+            other.prepare (rate, 128, 1, 1);
+            both.dsp.parameterChanged (FerrovoxDsp::linkParameter, 0.0f);
+            for (auto* h : { &both, &one, &other })
+                for (const auto& [index, value] : setting.changes)
+                    h->dsp.parameterChanged (index, value);
+
+            const auto stereoOut = both.run (stereo (left, right), 128);
+            const auto leftOut = one.run ({ left }, 128);
+            const auto rightOut = other.run ({ right }, 128);
+            for (size_t i = 0; i < length; ++i)
+            {
+                ASSERT_EQ (stereoOut[0][i], leftOut[0][i]) << "left, sample " << i;
+                ASSERT_EQ (stereoOut[1][i], rightOut[0][i]) << "right, sample " << i;
+            }
+            EXPECT_EQ (both.dsp.getControlVoltage (0), one.dsp.getControlVoltage (0));
+            EXPECT_EQ (both.dsp.getControlVoltage (1), other.dsp.getControlVoltage (0));
+        }
+}
+
 TEST (SignalPath, ListeningOutputsTheSideChainWithoutGainReduction)
 {
     EngineHarness<double> h;
