@@ -5,6 +5,7 @@
 //
 //     editor_benchmark [--seconds N] [--repeat N] [--scene NAME]     (on a display: tools/bench/run_editor.sh)
 
+#include "bench/RunOptions.h"
 #include "product/Editor.h"
 #include "product/Processor.h"
 #include "tests/editor/VirtualDisplay.h"
@@ -21,7 +22,6 @@
 #include <functional>
 #include <iostream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -299,48 +299,6 @@ Result median (std::vector<Result> runs)
     return runs[runs.size() / 2];
 }
 
-std::string format (double v, int decimals)
-{
-    std::ostringstream s;
-    s.setf (std::ios::fixed);
-    s.precision (decimals);
-    s << v;
-    return s.str();
-}
-
-struct Options
-{
-    double seconds = 10.0;
-    int repeat = 3;
-    std::string scene; // all when empty
-};
-
-Options parseOptions (int argc, char** argv)
-{
-    Options options;
-    for (int i = 1; i < argc; ++i)
-    {
-        const std::string arg = argv[i];
-        if (arg == "--seconds" && i + 1 < argc)
-            options.seconds = std::atof (argv[++i]);
-        else if (arg == "--repeat" && i + 1 < argc)
-            options.repeat = std::atoi (argv[++i]);
-        else if (arg == "--scene" && i + 1 < argc)
-            options.scene = argv[++i];
-        else
-        {
-            std::cerr << "usage: editor_benchmark [--seconds N] [--repeat N] [--scene NAME]\n";
-            std::exit (2);
-        }
-    }
-    if (! (options.seconds > 0.0) || options.repeat < 1)
-    {
-        std::cerr << "--seconds and --repeat want positive numbers\n";
-        std::exit (2);
-    }
-    return options;
-}
-
 // The settings file must not come from the user running the benchmark: a stored UI size
 // would change how much there is to draw.
 juce::File useScratchHome()
@@ -355,7 +313,7 @@ juce::File useScratchHome()
 
 int main (int argc, char** argv)
 {
-    const auto options = parseOptions (argc, argv);
+    const auto options = Quill::Bench::parseRunOptions (argc, argv, { 10.0, 3, {} }, "--scene", "editor_benchmark [--seconds N] [--repeat N] [--scene NAME]");
     const double seconds = options.seconds;
     if (std::getenv ("DISPLAY") == nullptr)
     {
@@ -371,7 +329,7 @@ int main (int argc, char** argv)
         juce::ScopedJuceInitialiser_GUI framework;
         for (const auto& scene : scenes())
         {
-            if (! options.scene.empty() && options.scene != scene.name)
+            if (! options.text.empty() && options.text != scene.name)
                 continue;
             std::vector<Result> runs;
             for (int i = 0; i < options.repeat; ++i)
@@ -388,9 +346,9 @@ int main (int argc, char** argv)
     std::cout << "| scene | editor CPU, % of one core | X server CPU, % of one core | redraws per second | redrawn pixels per second | what plays |\n"
               << "| --- | --- | --- | --- | --- | --- |\n";
     for (const auto& [scene, r] : results)
-        std::cout << "| " << scene.name << " | " << format (r.percent (total (r.editorThreads)), 2) << " | "
-                  << (r.serverCpuSeconds >= 0.0 ? format (r.percent (r.serverCpuSeconds), 2) : std::string ("n/a")) << " | "
-                  << format (r.paints / r.wallSeconds, 1) << " | " << format (r.redrawnArea / r.wallSeconds, 0) << " | "
+        std::cout << "| " << scene.name << " | " << Quill::Bench::fixed (r.percent (total (r.editorThreads)), 2) << " | "
+                  << (r.serverCpuSeconds >= 0.0 ? Quill::Bench::fixed (r.percent (r.serverCpuSeconds), 2) : std::string ("n/a")) << " | "
+                  << Quill::Bench::fixed (r.paints / r.wallSeconds, 1) << " | " << Quill::Bench::fixed (r.redrawnArea / r.wallSeconds, 0) << " | "
                   << scene.what << " |\n";
     std::cout << "\nEditor CPU by thread, % of one core:\n\n";
     for (const auto& [scene, r] : results)
@@ -398,11 +356,11 @@ int main (int argc, char** argv)
         std::cout << "- " << scene.name << ":";
         for (const auto& [name, cpu] : r.editorThreads)
             if (cpu > 0.0)
-                std::cout << " " << name << " " << format (r.percent (cpu), 2) << ";";
+                std::cout << " " << name << " " << Quill::Bench::fixed (r.percent (cpu), 2) << ";";
         std::cout << "\n";
     }
-    std::cout << "\nEach scene: the median of " << options.repeat << " runs of " << format (seconds, 0) << " s of wall-clock time ("
+    std::cout << "\nEach scene: the median of " << options.repeat << " runs of " << Quill::Bench::fixed (seconds, 0) << " s of wall-clock time ("
               << (int) std::lround (seconds * 1000.0 / Quill::BaseEditor::meterIntervalMs) << " meter ticks) after "
-              << format (warmUpMilliseconds / 1000.0, 1) << " s of warm-up, at UI size m (scale 1).\n";
+              << Quill::Bench::fixed (warmUpMilliseconds / 1000.0, 1) << " s of warm-up, at UI size m (scale 1).\n";
     return 0;
 }

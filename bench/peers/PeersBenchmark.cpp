@@ -7,6 +7,7 @@
 //
 // The peers come from tools/bench/setup_peers.sh; one that is not installed gets a row saying so.
 
+#include "bench/RunOptions.h"
 #include "PeerHost.h"
 
 #include <algorithm>
@@ -16,7 +17,6 @@
 #include <memory>
 #include <iostream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -201,48 +201,6 @@ Row measure (const Peer& peer, const Audio& programme, int repeat)
     return row;
 }
 
-std::string format (double v, int decimals)
-{
-    std::ostringstream s;
-    s.setf (std::ios::fixed);
-    s.precision (decimals);
-    s << v;
-    return s.str();
-}
-
-struct Options
-{
-    double seconds = 10.0;
-    int repeat = 5;
-    std::string csv;
-};
-
-Options parseOptions (int argc, char** argv)
-{
-    Options options;
-    for (int i = 1; i < argc; ++i)
-    {
-        const std::string arg = argv[i];
-        if (arg == "--seconds" && i + 1 < argc)
-            options.seconds = std::atof (argv[++i]);
-        else if (arg == "--repeat" && i + 1 < argc)
-            options.repeat = std::atoi (argv[++i]);
-        else if (arg == "--csv" && i + 1 < argc)
-            options.csv = argv[++i];
-        else
-        {
-            std::cerr << "usage: peers_benchmark [--seconds N] [--repeat N] [--csv FILE]\n";
-            std::exit (2);
-        }
-    }
-    if (! (options.seconds > 0.0) || options.repeat < 1)
-    {
-        std::cerr << "--seconds and --repeat want positive numbers\n";
-        std::exit (2);
-    }
-    return options;
-}
-
 // Our bundle first, then the system's LV2 folders; a user's ~/.lv2 may hold an older build of ours.
 void findPlugins()
 {
@@ -255,7 +213,7 @@ void findPlugins()
 
 int main (int argc, char** argv)
 {
-    const auto options = parseOptions (argc, argv);
+    const auto options = Quill::Bench::parseRunOptions (argc, argv, { 10.0, 5, {} }, "--csv", "peers_benchmark [--seconds N] [--repeat N] [--csv FILE]");
     findPlugins();
 #if defined(__SSE__) || defined(__x86_64__)
     // Flush-to-zero and denormals-are-zero, as hosts set them on their audio threads.
@@ -278,16 +236,16 @@ int main (int argc, char** argv)
         if (! row.error.empty())
             std::cout << "not run: " << row.error << " | | |\n";
         else
-            std::cout << format (row.realtimeFactor(), 0) << " | " << format (row.nsPerSampleAndChannel(), 1) << " | "
-                      << format (row.contrastReductionDb, 1) << " |\n";
+            std::cout << Quill::Bench::fixed (row.realtimeFactor(), 0) << " | " << Quill::Bench::fixed (row.nsPerSampleAndChannel(), 1) << " | "
+                      << Quill::Bench::fixed (row.contrastReductionDb, 1) << " |\n";
     }
     std::cout << "\nStereo, 48 kHz, 512-sample blocks, 32-bit float buffers, flush-to-zero on; CPU time of the plug-in's run calls "
-              << "over " << format ((double) programme.front().size() / sampleRate, 1) << " s of programme, the median of "
-              << options.repeat << " runs after " << format (warmUpSeconds, 0) << " s of warm-up.\n";
+              << "over " << Quill::Bench::fixed ((double) programme.front().size() / sampleRate, 1) << " s of programme, the median of "
+              << options.repeat << " runs after " << Quill::Bench::fixed (warmUpSeconds, 0) << " s of warm-up.\n";
 
-    if (! options.csv.empty())
+    if (! options.text.empty())
     {
-        std::ofstream csv (options.csv);
+        std::ofstream csv (options.text);
         csv << "plugin,realtime_factor,ns_per_sample_channel\n";
         for (const auto& row : rows)
             if (row.error.empty())
