@@ -75,6 +75,61 @@ double tubeGain (double bias) noexcept
 
 const double idleGain = tubeGain (minimumBias);
 
+// Two channels side by side: element-wise arithmetic, each lane exactly as the scalar code.
+using Pair = double __attribute__ ((vector_size (16)));
+
+inline Pair splat (double x) noexcept
+{
+    return Pair { x, x };
+}
+
+// Lane by lane std::min (a, b) and std::max (a, b), with their exact choice for NaN and ties:
+// the SSE2 instructions return their second operand in both cases, as these selections do.
+inline Pair minOf (Pair a, Pair b) noexcept
+{
+#if defined(__SSE2__)
+    return (Pair) _mm_min_pd ((__m128d) b, (__m128d) a);
+#else
+    return b < a ? b : a;
+#endif
+}
+
+inline Pair maxOf (Pair a, Pair b) noexcept
+{
+#if defined(__SSE2__)
+    return (Pair) _mm_max_pd ((__m128d) b, (__m128d) a);
+#else
+    return a < b ? b : a;
+#endif
+}
+
+inline Pair pairTubeGain (Pair bias) noexcept
+{
+    return splat (1.0) / (splat (2.80884431833735) * (bias * bias) + splat (0.667954884619862) * bias + splat (1.058690783361487));
+}
+
+inline Pair pairRectify (Pair d) noexcept
+{
+    const Pair t = minOf (d, splat (4.0)) + splat (4.0);
+    return t * t;
+}
+
+// The tube table lookup of two inputs, each lane exactly as the single lookup.
+inline Pair pairLookup (const double* table, const double* steps, Pair x) noexcept
+{
+    constexpr double last = tubeTableSize - 1;
+    const double* const values = table + 1;
+    const Pair unit = x * splat (table[0]) + splat (0.5);
+    // (unit > 0 ? unit : 0), and (unit > 1 ? last : clamped * last): above 1 the product is at
+    // least `last`, at or below 1 at most, so the smaller of the two is the same choice.
+    const Pair clamped = maxOf (splat (0.0), unit);
+    const Pair position = minOf (clamped * splat (last), splat (last));
+    const int i0 = (int) position[0];
+    const int i1 = (int) position[1];
+    const Pair fraction = position - Pair { (double) i0, (double) i1 };
+    return Pair { values[i0], values[i1] } + Pair { steps[i0], steps[i1] } * fraction;
+}
+
 // One NaN or infinity in the feedback loop would stay in the control voltage and every filter
 // until the next preparation; such a sample is taken as silence before it reaches any state.
 inline double finiteOrZero (double x) noexcept
@@ -138,6 +193,8 @@ void FerrovoxDsp::prepareToPlay (double newSampleRate, int newBlockSize, int new
             interpolationLanes[j][0] = Vec2 { upsamplingCoefficients[0][j], upsamplingCoefficients[1][j] };
             interpolationLanes[j][1] = Vec2 { upsamplingCoefficients[2][j], upsamplingCoefficients[3][j] };
         }
+        for (int j = 0; j < DSP::interpolationTaps; ++j)
+            baseRateInterpolationLanes[j] = Vec2 { upsamplingCoefficients[0][j], upsamplingCoefficients[0][j] };
         for (int j = 0; j < DSP::maxDecimationTaps; ++j)
             decimationLanes[j] = Vec2 { downsamplingCoefficients[j], downsamplingCoefficients[j] };
         // The channel mean divides by the count; for 1, 2, 4 and 8 a multiplication is exact.
@@ -342,6 +399,24 @@ double FerrovoxDsp::saturate (double x, double& level, double& state, double rat
     return y;
 }
 
+// Both channels' saturation stage at once, each lane exactly as saturate() does it.
+FerrovoxDsp::Vec2 FerrovoxDsp::saturatePair (Vec2 x, ChannelArray& level, ChannelArray& state, double rate) const noexcept
+{
+    Vec2 l, st;
+    std::memcpy (&l, level.data(), sizeof (l));
+    std::memcpy (&st, state.data(), sizeof (st));
+    const Vec2 s2 = l * l;
+    const Vec2 u = (splat (1.0) - s2 * s2) * x;
+    const Vec2 y = splat (stageHighPass.b0) * u + st;
+    st = splat (stageHighPass.b1) * u - splat (stageHighPass.a1) * y;
+    Vec2 next = l + y * splat (inverseSampleRate) * splat (rate) - splat (saturationDecay) * l;
+    next = maxOf (splat (-1.0), next);
+    next = minOf (next, splat (1.0));
+    std::memcpy (level.data(), &next, sizeof (next));
+    std::memcpy (state.data(), &st, sizeof (st));
+    return y;
+}
+
 void FerrovoxDsp::updateMeter (double input, double gainReduction, double output) noexcept
 {
     const double readings[3] = { input, gainReduction, output };
@@ -359,63 +434,6 @@ void FerrovoxDsp::updateMeter (double input, double gainReduction, double output
     vuInputHistory[0] = x;
     vuRunningValue = y;
 }
-
-namespace
-{
-using Pair = double __attribute__ ((vector_size (16)));
-
-inline Pair splat (double x) noexcept
-{
-    return Pair { x, x };
-}
-
-// Lane by lane std::min (a, b) and std::max (a, b), with their exact choice for NaN and ties:
-// the SSE2 instructions return their second operand in both cases, as these selections do.
-inline Pair minOf (Pair a, Pair b) noexcept
-{
-#if defined(__SSE2__)
-    return (Pair) _mm_min_pd ((__m128d) b, (__m128d) a);
-#else
-    return b < a ? b : a;
-#endif
-}
-
-inline Pair maxOf (Pair a, Pair b) noexcept
-{
-#if defined(__SSE2__)
-    return (Pair) _mm_max_pd ((__m128d) b, (__m128d) a);
-#else
-    return a < b ? b : a;
-#endif
-}
-
-inline Pair pairTubeGain (Pair bias) noexcept
-{
-    return splat (1.0) / (splat (2.80884431833735) * (bias * bias) + splat (0.667954884619862) * bias + splat (1.058690783361487));
-}
-
-inline Pair pairRectify (Pair d) noexcept
-{
-    const Pair t = minOf (d, splat (4.0)) + splat (4.0);
-    return t * t;
-}
-
-// The tube table lookup of two inputs, each lane exactly as the single lookup.
-inline Pair pairLookup (const double* table, const double* steps, Pair x) noexcept
-{
-    constexpr double last = tubeTableSize - 1;
-    const double* const values = table + 1;
-    const Pair unit = x * splat (table[0]) + splat (0.5);
-    // (unit > 0 ? unit : 0), and (unit > 1 ? last : clamped * last): above 1 the product is at
-    // least `last`, at or below 1 at most, so the smaller of the two is the same choice.
-    const Pair clamped = maxOf (splat (0.0), unit);
-    const Pair position = minOf (clamped * splat (last), splat (last));
-    const int i0 = (int) position[0];
-    const int i1 = (int) position[1];
-    const Pair fraction = position - Pair { (double) i0, (double) i1 };
-    return Pair { values[i0], values[i1] } + Pair { steps[i0], steps[i1] } * fraction;
-}
-} // namespace
 
 // The feedback loop's state of both channels, one lane each, kept in registers over a chunk.
 struct FerrovoxDsp::StereoLoop
@@ -572,7 +590,20 @@ void FerrovoxDsp::prepareSample (int s, const Sample* const* inputs, int start) 
         frame[i] = previous[i] + (targetValues[i] - previous[i]) * smoothingCoefficient;
 
     double inSum = 0.0;
-    for (int ch = 0; ch < channels; ++ch)
+    if (channels == 2)
+    {
+        const Vec2 x = { finiteOrZero ((double) inputs[0][start + s]), finiteOrZero ((double) inputs[1][start + s]) };
+        const Vec2 dry = { dryDelay->delay (0, x[0]), dryDelay->delay (1, x[1]) };
+        chunk.dry[n][0] = dry[0];
+        chunk.dry[n][1] = dry[1];
+        const Vec2 shares = dry * splat (scale);
+        inSum += shares[0];
+        inSum += shares[1];
+        const Vec2 y = saturatePair (x, inputSaturationLevel, inputStageState, inputSaturationRate) * splat (stageInputScale);
+        upsamplingHistory->write (0, y[0]);
+        upsamplingHistory->write (1, y[1]);
+    }
+    else for (int ch = 0; ch < channels; ++ch)
     {
         const auto c = (std::size_t) ch;
         const double x = finiteOrZero ((double) inputs[ch][start + s]);
@@ -606,10 +637,7 @@ void FerrovoxDsp::interpolateStereoBaseRate (std::size_t n) noexcept
     const double* right = upsamplingHistory->newest (1);
     Vec2 sum = { 0.0, 0.0 };
     for (int j = 0; j < DSP::interpolationTaps; ++j)
-    {
-        const double c = upsamplingCoefficients[0][j];
-        sum += Vec2 { c, c } * Vec2 { left[-j], right[-j] };
-    }
+        sum += baseRateInterpolationLanes[j] * Vec2 { left[-j], right[-j] };
     chunk.up[n][0][0] = sum[0];
     chunk.up[n][1][0] = sum[1];
 }
@@ -900,6 +928,22 @@ void FerrovoxDsp::finishSample (int s, const double* decimated, double gainReduc
     const auto& frame = chunk.controls[n];
 
     double outSum = 0.0;
+    if (channels == 2)
+    {
+        const Vec2 dry = { chunk.dry[n][0], chunk.dry[n][1] };
+        const Vec2 y = saturatePair (Vec2 { decimated[0], decimated[1] }, outputSaturationLevel, outputStageState, outputSaturationRate);
+        const Vec2 wet = y * splat (stageOutputScale) * splat (frame[makeUpGain]);
+        const Vec2 mixed = dry + (wet - dry) * splat (frame[mix]);
+        const Vec2 shares = mixed * splat (scale);
+        outSum += shares[0];
+        outSum += shares[1];
+        const Vec2 result = dry + (mixed - dry) * splat (frame[power]);
+        outputs[0][start + s] = (Sample) result[0];
+        outputs[1][start + s] = (Sample) result[1];
+        updateMeter (chunk.inputReading[n], gainReduction, outSum);
+        return;
+    }
+
     for (int ch = 0; ch < channels; ++ch)
     {
         const auto c = (std::size_t) ch;

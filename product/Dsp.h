@@ -151,6 +151,7 @@ private:
     void updateTimeCoefficients() noexcept;
     void setFilterTarget (std::size_t firstSlot, const CoefficientSet& c) noexcept;
     double saturate (double x, double& level, double& state, double rate) const noexcept;
+    Vec2 saturatePair (Vec2 x, ChannelArray& level, ChannelArray& state, double rate) const noexcept;
     void updateMeter (double input, double gainReduction, double output) noexcept;
 
     // Smoothed controls
@@ -181,6 +182,7 @@ private:
     std::unique_ptr<DSP::CircularBuffer> downsamplingHistory;
     std::unique_ptr<DSP::CircularBuffer> dryDelay;
     Vec2 interpolationLanes[DSP::interpolationTaps][2] {};
+    Vec2 baseRateInterpolationLanes[DSP::interpolationTaps] {};
     Vec2 decimationLanes[DSP::maxDecimationTaps] {};
     bool exactMean = true;
     double inverseChannels = 1.0;
