@@ -6,11 +6,11 @@ bench_jobs="${FERROVOX_JOBS:-2}"
 export CCACHE_BASEDIR="$bench_repo_root"
 
 bench_configure() {
-  cmake -S "$bench_repo_root" -B "$bench_build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+  cmake -S "$bench_repo_root" -B "$bench_build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >&2
 }
 
 bench_build() {
-  cmake --build "$bench_build_dir" -j "$bench_jobs" --target "$@"
+  cmake --build "$bench_build_dir" -j "$bench_jobs" --target "$@" >&2
 }
 
 # One line on the processor and one on how busy the machine is: figures from a shared machine
