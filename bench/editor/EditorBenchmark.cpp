@@ -1,7 +1,8 @@
 // What an open editor costs: the front panel in a real window on an X display (a virtual one in
 // practice), its 41 ms meter timer running, while an audio thread paced like a 48 kHz device with
 // 512-sample blocks runs the processor. Each scene runs for a stretch of wall-clock time; the
-// editor's cost is the process's CPU time minus the audio thread's, as a share of one core.
+// editor's cost is the CPU time of every thread of the process but the audio thread, as a share
+// of one core.
 //
 //     editor_benchmark [--seconds N] [--repeat N] [--scene NAME]     (on a display: tools/bench/run_editor.sh)
 
@@ -14,18 +15,18 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <map>
-#include <pthread.h>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
+
+#include <pthread.h>
+#include <unistd.h>
 
 namespace juce
 {
