@@ -24,8 +24,8 @@ public:
     std::string set (const std::string& key, double value);
     std::string start (double sampleRate, int blockSize);
 
-    // Processes `input` (one vector per channel, all as long, a whole number of blocks) in
-    // place and returns the CPU seconds the plug-in's run calls took.
+    // Processes `audio` (one vector per channel, all as long, a whole number of blocks) in place
+    // and returns the CPU seconds the plug-in's run calls took.
     double process (std::vector<std::vector<float>>& audio);
 
 private:
