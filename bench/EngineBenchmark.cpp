@@ -6,8 +6,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -92,9 +95,19 @@ void prepareCompressing (Quill::FerrovoxDsp& dsp, double rate)
     dsp.parameterChanged (Quill::FerrovoxDsp::thresholdParameter, 0.2f);
 }
 
+// Heap an engine holds once prepared, the object itself included (glibc's count of bytes in use).
+size_t preparedEngineBytes (double rate)
+{
+    const size_t before = mallinfo2().uordblks;
+    auto dsp = std::make_unique<Quill::FerrovoxDsp>();
+    prepareCompressing (*dsp, rate);
+    return mallinfo2().uordblks - before;
+}
+
 template <typename Sample>
 void playProgramme (benchmark::State& state, double rate)
 {
+    state.counters["engine_bytes"] = (double) preparedEngineBytes (rate);
     Quill::FerrovoxDsp dsp;
     prepareCompressing (dsp, rate);
     Programme<Sample> programme (rate);
