@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # The same input and settings give the same float output, bit for bit, through ferrovox-render
-# (the processor as the plug-in compiles it) and through the built LV2 bundle in our lilv host.
-# Usage: cross_format_identity.sh FERROVOX_RENDER LV2_RENDER LV2_BUNDLE_PARENT_DIR
+# (the processor as the plug-in compiles it), through the built LV2 bundle in our lilv host, and
+# through the LV2 and the VST3 bundles in the framework's hosting (quill-validate render).
+# Usage: cross_format_identity.sh FERROVOX_RENDER LV2_RENDER LV2_BUNDLE_PARENT_DIR QUILL_VALIDATE VST3_BUNDLE
 set -euo pipefail
 renderer=$(realpath "$1")
 lv2render=$(realpath "$2")
+lv2parent=$(realpath "$3")
+validator=$(realpath "$4")
+vst3bundle=$(realpath "$5")
 # A relative LV2_PATH on purpose: lilv itself crashes on one, lv2-render must not.
-cd "$(dirname "$(realpath "$3")")"
-export LV2_PATH="$(basename "$(realpath "$3")")"
+cd "$(dirname "$lv2parent")"
+export LV2_PATH="$(basename "$lv2parent")"
 uri="https://www.quillmore.com/plugins/ferrovox"
 
 scratch=$(mktemp -d)
@@ -51,17 +55,22 @@ cases=(
   "Link=0 Attack=0 Release=1 SC_20High=0.4 SC_20Low=0.7 Input=0.7 MakeUp=0.3"
 )
 for case in "${cases[@]}"; do
-  render_args=(); lv2_args=()
+  render_args=(); lv2_args=(); host_args=()
   for setting in $case; do
     symbol="${setting%%=*}"; value="${setting#*=}"
     render_args+=(--set-normalised "${symbol//_20/ }=$value")
     lv2_args+=(--set "$symbol=$value")
+    host_args+=(--param "${symbol//_20/ }=$value")
   done
   "$renderer" --quiet --precision float "${render_args[@]}" "$scratch/input.wav" "$scratch/render.wav"
   "$lv2render" "${lv2_args[@]}" --compensate "$uri" "$scratch/input.wav" "$scratch/lv2.wav" 2> "$scratch/lv2.log"
-  if ! cmp -s <(samples "$scratch/render.wav") <(samples "$scratch/lv2.wav"); then
-    echo "FAIL: outputs differ for settings '${case:-defaults}'"
-    exit 1
-  fi
-  echo "identical: ${case:-defaults}"
+  "$validator" render "$lv2parent/Ferrovox.lv2" --in "$scratch/input.wav" --out "$scratch/hosted-lv2.wav" "${host_args[@]}"
+  "$validator" render "$vst3bundle" --in "$scratch/input.wav" --out "$scratch/hosted-vst3.wav" "${host_args[@]}"
+  for output in lv2 hosted-lv2 hosted-vst3; do
+    if ! cmp -s <(samples "$scratch/render.wav") <(samples "$scratch/$output.wav"); then
+      echo "FAIL: $output differs from ferrovox-render for settings '${case:-defaults}'"
+      exit 1
+    fi
+  done
+  echo "identical in all four: ${case:-defaults}"
 done

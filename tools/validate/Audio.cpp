@@ -3,6 +3,7 @@
 #include "PluginHost.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace Quill::Validate
 {
@@ -43,6 +44,14 @@ void settleLatency (juce::AudioPluginInstance& plugin, int blockSize)
         process (plugin, buffer);
     }
     pumpMessages (5);
+}
+
+int waitForLatency (juce::AudioPluginInstance& plugin, int expected)
+{
+    constexpr int longestMilliseconds = 200;
+    for (int waited = 0; plugin.getLatencySamples() != expected && waited < longestMilliseconds; waited += 5)
+        pumpMessages (5);
+    return plugin.getLatencySamples();
 }
 
 int bufferChannels (const juce::AudioProcessor& processor)
@@ -189,6 +198,16 @@ void appendOutput (const juce::AudioProcessor& processor, const juce::AudioBuffe
         record.insert (record.end(), buffer.getReadPointer (channel), buffer.getReadPointer (channel) + buffer.getNumSamples());
 }
 
+template <typename Sample>
+long firstDifference (const std::vector<Sample>& a, const std::vector<Sample>& b)
+{
+    const size_t common = juce::jmin (a.size(), b.size());
+    for (size_t i = 0; i < common; ++i)
+        if (std::memcmp (&a[i], &b[i], sizeof (Sample)) != 0)
+            return (long) i;
+    return a.size() == b.size() ? -1 : (long) common;
+}
+
 std::string describeSettings (double sampleRate, int blockSize)
 {
     return juce::String (sampleRate, 0).toStdString() + " Hz, " + std::to_string (blockSize) + "-sample blocks";
@@ -202,7 +221,8 @@ std::string describeSettings (double sampleRate, int blockSize)
                                                                const juce::AudioBuffer<Sample>&, bool);                \
     template double outputPeak<Sample> (const juce::AudioProcessor&, const juce::AudioBuffer<Sample>&);                \
     template void appendOutput<Sample> (const juce::AudioProcessor&, const juce::AudioBuffer<Sample>&,                 \
-                                        std::vector<Sample>&);
+                                        std::vector<Sample>&);                                                         \
+    template long firstDifference<Sample> (const std::vector<Sample>&, const std::vector<Sample>&);
 
 QUILL_VALIDATE_INSTANTIATE (float)
 QUILL_VALIDATE_INSTANTIATE (double)

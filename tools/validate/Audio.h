@@ -31,6 +31,10 @@ void prepare (juce::AudioPluginInstance& plugin, double sampleRate, int blockSiz
 // port the plug-in writes while it runs.
 void settleLatency (juce::AudioPluginInstance& plugin, int blockSize);
 
+// The latency the host side knows, once it is the expected one or the message loop has run for
+// a while: on a busy machine the news may take more than one pass of the loop.
+int waitForLatency (juce::AudioPluginInstance& plugin, int expected);
+
 int bufferChannels (const juce::AudioProcessor& processor);
 
 // Buffer positions of the main input's channels, of the other inputs' channels, and of every
@@ -73,6 +77,10 @@ double outputPeak (const juce::AudioProcessor& processor, const juce::AudioBuffe
 // Appends the output channels of a block, channel by channel, to a flat record.
 template <typename Sample>
 void appendOutput (const juce::AudioProcessor& processor, const juce::AudioBuffer<Sample>& buffer, std::vector<Sample>& record);
+
+// Where two records first differ bit for bit (NaN against the same NaN is no difference), or -1.
+template <typename Sample>
+long firstDifference (const std::vector<Sample>& a, const std::vector<Sample>& b);
 
 std::string describeSettings (double sampleRate, int blockSize);
 

@@ -111,10 +111,7 @@ void checkBypassDelay (CheckContext& context, bool doublePrecision)
         for (size_t c = 0; c < channels; ++c)
             out[c].insert (out[c].end(), buffer.getReadPointer (outputs[c]), buffer.getReadPointer (outputs[c]) + block);
         if (b == 0)
-        {
-            pumpMessages (5);
-            reported = plugin->getLatencySamples();
-        }
+            reported = waitForLatency (*plugin, context.options.latency);
     }
 
     for (size_t c = 0; c < channels; ++c)
@@ -146,7 +143,7 @@ void latency (CheckContext& context)
         plugin->releaseResources();
         prepare (*plugin, setting.rate, setting.block);
         settleLatency (*plugin, setting.block);
-        const int reported = plugin->getLatencySamples();
+        const int reported = waitForLatency (*plugin, context.options.latency);
         require (reported == context.options.latency, "reports " + std::to_string (reported) + " samples at "
                                                           + describeSettings (setting.rate, setting.block) + ", expected "
                                                           + std::to_string (context.options.latency));

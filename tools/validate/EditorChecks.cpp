@@ -15,6 +15,15 @@ constexpr int block = 256;
 constexpr int editorCycles = 16;
 constexpr int statesSet = 24;
 
+// Through LV2 the framework's window embedding (7.0.5, on the host's side) answers a
+// ConfigureNotify of the plug-in's window with a message that points at itself; an embedding
+// destroyed before that message arrives takes the host down, whatever the plug-in does. Through
+// LV2 the editors are therefore made and closed but not put in windows.
+bool windowsAreSafe (const CheckContext& context)
+{
+    return context.host.getFormat() != Format::lv2;
+}
+
 void requireEditorSupport (CheckContext& context, juce::AudioPluginInstance& plugin)
 {
     if (context.options.skipEditor)
@@ -24,6 +33,8 @@ void requireEditorSupport (CheckContext& context, juce::AudioPluginInstance& plu
                             + "); run on a display, under Xvfb, or pass --skip-editor");
     if (! plugin.hasEditor())
         throw CheckSkipped ("the plug-in has no editor");
+    if (! windowsAreSafe (context))
+        context.note ("editors made and closed but not shown in windows (see --help)");
 }
 
 int hostWindows() { return juce::Desktop::getInstance().getNumComponents(); }
@@ -78,7 +89,7 @@ void editorBeforePrepare (CheckContext& context)
     auto plugin = context.create();
     requireEditorSupport (context, *plugin);
     const int windows = hostWindows();
-    openAndClose (*plugin, true, 300, "before any preparation");
+    openAndClose (*plugin, windowsAreSafe (context), 300, "before any preparation");
     require (hostWindows() == windows, "a window outlived the editor");
     prepare (*plugin, rate, block);
     requireStillWorks (*plugin, context.rng);
@@ -97,7 +108,7 @@ void editorWhileProcessing (CheckContext& context)
         {
             const auto before = audio.blocks();
             // Every other one becomes a real window; the rest are only made and destroyed.
-            const bool inWindow = cycle % 2 == 0;
+            const bool inWindow = cycle % 2 == 0 && windowsAreSafe (context);
             openAndClose (*plugin, inWindow, inWindow ? 40 : 5, "in cycle " + std::to_string (cycle));
             require (hostWindows() == windows, "a window outlived the editor in cycle " + std::to_string (cycle));
             cyclesWithAudio += audio.blocks() > before ? 1 : 0;
@@ -129,9 +140,12 @@ void editorStateFromThread (CheckContext& context)
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
     require (editor != nullptr, "no editor was made");
-    editor->setTopLeftPosition (20, 20);
-    editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-    editor->setVisible (true);
+    if (windowsAreSafe (context))
+    {
+        editor->setTopLeftPosition (20, 20);
+        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        editor->setVisible (true);
+    }
     pumpMessages (50);
 
     std::atomic<int> restored { 0 };

@@ -153,10 +153,9 @@ void resetAndReprepare (CheckContext& context)
     auto fresh = context.create();
     prepare (*fresh, rate, secondBlock);
     const auto expected = render (*fresh, secondBlock);
-    const auto mismatch = std::mismatch (expected.begin(), expected.end(), again.begin());
-    require (mismatch.first == expected.end(),
-             "prepared a second time without release, it renders other output than a fresh instance, first at sample "
-                 + std::to_string (mismatch.first - expected.begin()) + " of " + std::to_string (expected.size()));
+    const auto difference = firstDifference (expected, again);
+    require (difference < 0, "prepared a second time without release, it renders other output than a fresh instance, "
+                             "first at sample " + std::to_string (difference) + " of " + std::to_string (expected.size()));
     fresh.reset();
 
     // Reset in the middle of a run, then release and prepare at another rate and block size.

@@ -170,7 +170,10 @@ std::string usageText()
            "\n"
            "render writes the plug-in's output as 32-bit float WAV, its reported latency removed, after\n"
            "setting parameters by name to normalised values; --block sets the block size (default 512).\n"
-           "open-once loads the plug-in, processes one block and closes it (used for cold openings).\n";
+           "open-once loads the plug-in, processes one block and closes it (used for cold openings).\n"
+           "\n"
+           "Through LV2 the editor checks make and close editors without showing them in windows: the\n"
+           "framework's window embedding on the host side (JUCE 7.0.5) can crash when windows close quickly.\n";
 }
 
 } // namespace Quill::Validate

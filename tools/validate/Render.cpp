@@ -9,6 +9,9 @@ namespace Quill::Validate
 
 namespace
 {
+// Time for the message loop to deliver what the plug-in posts: its latency, parameter changes.
+constexpr int settleMilliseconds = 50;
+
 std::unique_ptr<juce::AudioFormatReader> openInput (const std::string& path)
 {
     juce::AudioFormatManager formats;
@@ -51,7 +54,7 @@ void processSilence (juce::AudioPluginInstance& plugin, int blockSize)
     juce::AudioBuffer<float> silence (bufferChannels (plugin), blockSize);
     silence.clear();
     process (plugin, silence);
-    pumpMessages (5);
+    pumpMessages (settleMilliseconds);
 }
 } // namespace
 
@@ -70,13 +73,16 @@ void render (PluginHost& host, const Options& options)
     const int outputCount = plugin->getChannelCountOfBus (false, 0);
 
     // As a host restoring a session: a block played, the settings made, a fresh preparation so
-    // that the render starts from a clean plug-in with the settings in place.
+    // that the render starts from a clean plug-in with the settings in place. Released first: the
+    // framework's VST3 host passes on a preparation with unchanged settings only after a release.
     prepare (*plugin, rate, block);
     processSilence (*plugin, block);
     for (const auto& setting : options.settings)
         findParameter (*plugin, setting.name).setValueNotifyingHost (setting.normalisedValue);
-    pumpMessages (5);
+    pumpMessages (settleMilliseconds);
+    plugin->releaseResources();
     prepare (*plugin, rate, block);
+    pumpMessages (settleMilliseconds);
 
     const auto writer = openOutput (options.outputPath, rate, outputCount);
     const juce::int64 length = input->lengthInSamples;

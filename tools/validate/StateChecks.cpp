@@ -95,13 +95,12 @@ void stateRestore (CheckContext& context)
         const auto seed = context.options.seed + (unsigned) attempt;
         const auto expected = renderNoise (*original, seed);
         const auto got = renderNoise (*restored, seed);
-        const auto mismatch = std::mismatch (expected.begin(), expected.end(), got.begin());
-        if (mismatch.first != expected.end())
-            throw CheckFailure (
-                 "the restored instance renders other audio than the original, first at sample "
-                     + std::to_string (mismatch.first - expected.begin()) + " of " + std::to_string (expected.size())
-                     + " (" + juce::String (*mismatch.first, 9, true).toStdString() + " against "
-                     + juce::String (*mismatch.second, 9, true).toStdString() + ")");
+        const auto at = firstDifference (expected, got);
+        if (at >= 0)
+            throw CheckFailure ("the restored instance renders other audio than the original, first at sample "
+                                + std::to_string (at) + " of " + std::to_string (expected.size()) + " ("
+                                + juce::String (expected[(size_t) at], 9, true).toStdString() + " against "
+                                + juce::String (got[(size_t) at], 9, true).toStdString() + ")");
     }
     context.note (std::to_string (settingsTried) + " random settings saved, restored and rendered");
 }

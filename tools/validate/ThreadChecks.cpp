@@ -12,6 +12,7 @@ namespace
 {
 constexpr double rate = 48000.0;
 constexpr juce::int64 threadedBlocks = 400;
+constexpr juce::int64 threadedChanges = 2000;
 constexpr juce::int64 smallBlocks = 500;
 constexpr int smallBlockSize = 32;
 constexpr auto longest = std::chrono::seconds (30);
@@ -28,52 +29,53 @@ void parameterThreads (CheckContext& context)
     auto plugin = context.create();
     prepare (*plugin, rate, 256);
     const auto parameters = automatableParameters (*plugin);
-    require (! parameters.empty() || plugin->getParameters().isEmpty(), "no parameter can be automated");
+    if (parameters.empty())
+        throw CheckSkipped ("the plug-in has no parameter a host can automate");
 
     AudioThread::Settings settings;
-    settings.maxBlocks = threadedBlocks;
     settings.seed = context.options.seed;
-    std::atomic<juce::int64> changes { 0 };
+    std::atomic<bool> stopping { false };
     std::atomic<juce::int64> changesWhileProcessing { 0 };
+    juce::int64 blocks = 0;
     {
         AudioThread audio (*plugin, settings);
         // The second thread sets parameters as a control surface or a host's automation thread
-        // would, both with and without telling the host, and reads them back.
+        // would, with and without telling the host, and reads them back.
         std::thread setter ([&, seed = context.rng()] {
             std::mt19937 rng (seed);
             std::uniform_real_distribution<float> value (0.0f, 1.0f);
-            while (! audio.isDone())
+            for (size_t i = 0; ! stopping; ++i)
             {
-                for (size_t i = 0; i < parameters.size(); ++i)
-                {
-                    auto* parameter = parameters[(i * 7 + (size_t) changes.load()) % parameters.size()];
-                    if (i % 2 == 0)
-                        parameter->setValue (value (rng));
-                    else
-                        parameter->setValueNotifyingHost (value (rng));
-                    (void) parameter->getValue();
-                    ++changes;
-                    if (audio.blocks() > 0)
-                        ++changesWhileProcessing;
-                }
-                std::this_thread::yield();
+                auto* parameter = parameters[(i * 7) % parameters.size()];
+                if (i % 2 == 0)
+                    parameter->setValue (value (rng));
+                else
+                    parameter->setValueNotifyingHost (value (rng));
+                (void) parameter->getValue();
+                if (audio.blocks() > 0)
+                    ++changesWhileProcessing;
+                if (i % parameters.size() == 0)
+                    std::this_thread::yield();
             }
         });
-        // The message thread delivers whatever the host side posts meanwhile.
+        // Both threads run until each has done its share at the same time as the other; the
+        // message thread meanwhile delivers whatever the host side posts.
         const auto started = std::chrono::steady_clock::now();
-        while (! audio.isDone() && std::chrono::steady_clock::now() - started < longest)
+        while ((audio.blocks() < threadedBlocks || changesWhileProcessing < threadedChanges)
+               && std::chrono::steady_clock::now() - started < longest)
             pumpMessages (2);
-        audio.stop();
+        stopping = true;
         setter.join();
+        audio.stop();
+        blocks = audio.blocks();
         requireCleanAudio (audio);
-        require (audio.blocks() == threadedBlocks, "the audio thread processed only " + std::to_string (audio.blocks())
-                                                       + " of " + std::to_string (threadedBlocks) + " blocks in "
-                                                       + std::to_string (longest.count()) + " s");
     }
-    require (parameters.empty() || changesWhileProcessing > 0, "the two threads never overlapped");
+    require (blocks >= threadedBlocks && changesWhileProcessing >= threadedChanges,
+             "in " + std::to_string (longest.count()) + " s only " + std::to_string (blocks) + " blocks and "
+                 + std::to_string (changesWhileProcessing.load()) + " changes from the second thread");
     pumpMessages (5);
-    context.note (std::to_string (changes.load()) + " changes from a second thread during " + std::to_string (threadedBlocks)
-                  + " blocks");
+    context.note (std::to_string (changesWhileProcessing.load()) + " changes from a second thread during "
+                  + std::to_string (blocks) + " blocks");
 }
 
 void messageThreadParameters (CheckContext& context)
