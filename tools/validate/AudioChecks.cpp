@@ -27,10 +27,12 @@ constexpr Signal signals[] = { Signal::silence, Signal::noise, Signal::impulses,
 
 // Processes one signal for a while with parameters automated block by block on this thread, as
 // a host's automation does, and fails at the first bad output sample.
+// Returns the output's peak.
 template <typename Sample>
-void runSignal (juce::AudioPluginInstance& plugin, Signal signal, const Setting& setting, std::mt19937& rng,
-                const std::vector<juce::AudioProcessorParameter*>& parameters, const std::string& precision)
+double runSignal (juce::AudioPluginInstance& plugin, Signal signal, const Setting& setting, std::mt19937& rng,
+                  const std::vector<juce::AudioProcessorParameter*>& parameters, const std::string& precision)
 {
+    double peak = 0.0;
     randomiseParameters (parameters, rng, false);
     juce::AudioBuffer<Sample> buffer (bufferChannels (plugin), setting.block);
     std::uniform_int_distribution<size_t> pick (0, parameters.empty() ? 0 : parameters.size() - 1);
@@ -45,21 +47,28 @@ void runSignal (juce::AudioPluginInstance& plugin, Signal signal, const Setting&
             throw CheckFailure (*bad + " (" + signalName (signal) + ", " + precision + ", "
                                 + describeSettings (setting.rate, setting.block) + ", block " + std::to_string (block)
                                 + ", random parameters)");
+        peak = juce::jmax (peak, outputPeak (plugin, buffer));
     }
+    return peak;
 }
 
 template <typename Sample>
 void runAllSignals (CheckContext& context, bool doublePrecision)
 {
     const std::string precision = doublePrecision ? "double precision" : "single precision";
+    double peaks[std::size (signals)] = {};
     for (const auto& setting : signalSettings)
     {
         auto plugin = context.create();
         prepare (*plugin, setting.rate, setting.block, doublePrecision);
         const auto parameters = automatableParameters (*plugin);
-        for (const auto signal : signals)
-            runSignal<Sample> (*plugin, signal, setting, context.rng, parameters, precision);
+        for (size_t i = 0; i < std::size (signals); ++i)
+            peaks[i] = juce::jmax (peaks[i], runSignal<Sample> (*plugin, signals[i], setting, context.rng, parameters, precision));
     }
+    std::string text = precision + ", output peaks:";
+    for (size_t i = 0; i < std::size (signals); ++i)
+        text += std::string (i == 0 ? " " : ", ") + signalName (signals[i]) + " " + juce::String (peaks[i], 3).toStdString();
+    context.note (text);
 }
 
 // Where the first non-zero sample of a record is, or -1.
@@ -188,10 +197,7 @@ void processSignals (CheckContext& context)
 {
     runAllSignals<float> (context, false);
     if (context.create()->supportsDoublePrecisionProcessing())
-    {
         runAllSignals<double> (context, true);
-        context.note ("single and double precision");
-    }
 }
 
 } // namespace Quill::Validate::Checks
