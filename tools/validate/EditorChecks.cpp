@@ -3,6 +3,7 @@
 
 #include "AudioThread.h"
 #include "Checks.h"
+#include "WindowManagerAtoms.h"
 
 
 namespace Quill::Validate::Checks
@@ -28,7 +29,7 @@ void requireEditorSupport (CheckContext& context, juce::AudioPluginInstance& plu
 {
     if (context.options.skipEditor)
         throw CheckSkipped ("--skip-editor");
-    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+    if (! createWindowManagerAtoms() || juce::Desktop::getInstance().getDisplays().displays.isEmpty())
         throw CheckFailure ("no X display to open the editor on (DISPLAY=" + juce::SystemStats::getEnvironmentVariable ("DISPLAY", "").toStdString()
                             + "); run on a display, under Xvfb, or pass --skip-editor");
     if (! plugin.hasEditor())

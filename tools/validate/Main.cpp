@@ -5,6 +5,7 @@
 #include "Options.h"
 #include "PluginHost.h"
 #include "Render.h"
+#include "WindowManagerAtoms.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -138,6 +139,8 @@ int run (const Options& options)
 
     const auto checks = selectChecks (options);
     const ScratchHome home;
+    // Before the framework or a plug-in touches the display.
+    createWindowManagerAtoms();
     const juce::ScopedJuceInitialiser_GUI framework;
     for (const int signal : { SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT })
         std::signal (signal, reportCrash);
