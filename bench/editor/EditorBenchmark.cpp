@@ -7,6 +7,7 @@
 //     editor_benchmark [--seconds N] [--repeat N] [--scene NAME]     (on a display: tools/bench/run_editor.sh)
 
 #include "bench/RunOptions.h"
+#include "bench/editor/EditorScenes.h"
 #include "product/Editor.h"
 #include "product/Processor.h"
 #include "tests/editor/VirtualDisplay.h"
@@ -17,7 +18,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
-#include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -37,8 +37,8 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
+constexpr double sampleRate = Quill::Bench::editorSceneSampleRate;
+constexpr int blockSize = Quill::Bench::editorSceneBlockSize;
 constexpr int warmUpMilliseconds = 1500;
 constexpr const char* audioThreadName = "device audio";
 
@@ -121,20 +121,7 @@ public:
     double area = 0.0;
 };
 
-// What the host plays and automates while the editor is open.
-struct Scene
-{
-    const char* name;
-    const char* what;
-    std::function<void (Quill::FerrovoxProcessor&)> setUp;
-    // Left channel sample at time t in seconds; both main channels get it.
-    std::function<double (double)> signal;
-    // Called once per block with the block's start time, on the audio thread.
-    std::function<void (Quill::FerrovoxProcessor&, double)> automate;
-    // An empty window of the editor's size instead of the editor: what the framework's window
-    // costs by itself.
-    bool emptyWindow = false;
-};
+using Scene = Quill::Bench::EditorScene;
 
 class EmptyWindow final : public juce::Component
 {
@@ -147,33 +134,6 @@ public:
 
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
 };
-
-void setChoice (Quill::FerrovoxProcessor& p, const char* id, int index)
-{
-    auto* parameter = p.valueTreeState.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) index));
-}
-
-std::vector<Scene> scenes()
-{
-    const auto silence = [] (double) { return 0.0; };
-    return {
-        { "empty window", "no editor: an empty window of the same size, silence in", [] (Quill::FerrovoxProcessor&) {}, silence, nullptr, true },
-        { "idle", "transport stopped: silence in, needle at rest (GR)", [] (Quill::FerrovoxProcessor&) {}, silence, nullptr },
-        { "moving meter", "VU on input, a tone swelling and fading every 1.4 s",
-          [] (Quill::FerrovoxProcessor& p) { setChoice (p, "VU Mode", 0); },
-          [] (double t) {
-              const double level = 0.18 * (0.55 + 0.45 * std::sin (2.0 * M_PI * 0.7 * t));
-              return level * std::sin (2.0 * M_PI * 1000.0 * t);
-          },
-          nullptr },
-        { "automated knob", "silence in, the host sweeping Thresh end to end every 20 s", [] (Quill::FerrovoxProcessor&) {}, silence,
-          [] (Quill::FerrovoxProcessor& p, double t) {
-              const double phase = std::fmod (t / 20.0, 1.0);
-              p.valueTreeState.getParameter ("Thresh")->setValueNotifyingHost ((float) (1.0 - std::abs (2.0 * phase - 1.0)));
-          } },
-    };
-}
 
 // A device's audio thread: one block every 512 / 48000 s, on time, with no catching up.
 class AudioThread
@@ -196,22 +156,14 @@ private:
         pthread_setname_np (pthread_self(), audioThreadName);
         const int channels = juce::jmax (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels());
         juce::AudioBuffer<double> buffer (channels, blockSize);
-        juce::MidiBuffer midi;
         const auto period = std::chrono::duration<double> (blockSize / sampleRate);
         auto next = std::chrono::steady_clock::now();
         for (long long block = 0; running; ++block)
         {
             const double start = (double) (block * blockSize) / sampleRate;
-            buffer.clear();
-            for (int i = 0; i < blockSize; ++i)
-            {
-                const double v = scene.signal (start + i / sampleRate);
-                buffer.setSample (0, i, v);
-                buffer.setSample (1, i, v);
-            }
             if (scene.automate)
                 scene.automate (processor, start);
-            processor.processBlock (buffer, midi);
+            Quill::Bench::processSceneBlock (processor, scene, start, buffer);
 
             next += std::chrono::duration_cast<std::chrono::steady_clock::duration> (period);
             std::this_thread::sleep_until (next);
@@ -299,17 +251,6 @@ Result median (std::vector<Result> runs)
     });
     return runs[runs.size() / 2];
 }
-
-// The settings file must not come from the user running the benchmark: a stored UI size
-// would change how much there is to draw.
-juce::File useScratchHome()
-{
-    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("ferrovox-bench-home", "");
-    home.createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
-    return home;
-}
 } // namespace
 
 int main (int argc, char** argv)
@@ -322,13 +263,13 @@ int main (int argc, char** argv)
         return 2;
     }
 
-    const auto home = useScratchHome();
+    const auto home = Quill::Bench::useScratchHome();
     EditorTest::prepareVirtualDisplay();
     const auto server = findXServer();
     std::vector<std::pair<Scene, Result>> results;
     {
         juce::ScopedJuceInitialiser_GUI framework;
-        for (const auto& scene : scenes())
+        for (const auto& scene : Quill::Bench::editorScenes())
         {
             if (! options.text.empty() && options.text != scene.name)
                 continue;
