@@ -92,7 +92,13 @@ void FerrovoxProcessor::createParameters()
 {
     addHostMeter (std::make_unique<juce::AudioParameterFloat> (
         juce::ParameterID ("Gain Reduction", 1), "Gain Reduction", juce::NormalisableRange<float> (0.0f, 1.0f), 0.0f,
-        juce::AudioParameterFloatAttributes().withCategory (juce::AudioProcessorParameter::compressorLimiterGainReductionMeter)));
+        juce::AudioParameterFloatAttributes()
+            .withCategory (juce::AudioProcessorParameter::compressorLimiterGainReductionMeter)
+            // The framework's default parse turns "nan" into a NaN value; a typed text must give a number.
+            .withValueFromStringFunction ([] (const juce::String& text) {
+                const float value = text.getFloatValue();
+                return std::isfinite (value) ? value : 0.0f;
+            })));
 
     const juce::StringArray offOn { "Off", "On" };
     const auto decibels = [] (double (*quantity) (float)) {

@@ -196,6 +196,9 @@ TEST (ParameterSet, TypedTextsGiveTheValueTheyName)
         { "SC High", "12k", 1.0f },     { "SC High", "5", 0.0f },
         { "SC Low", "100.0 Hz", 0.0f }, { "SC Low", "20000", 1.0f },   { "SC Low", "1414.2136 Hz", 0.5f },
         { "SC Low", "abc", 0.0f },
+        { "Gain Reduction", "0.25", 0.25f }, { "Gain Reduction", "2", 1.0f }, { "Gain Reduction", "nan", 0.0f },
+        { "Gain Reduction", "-nan", 0.0f }, { "Gain Reduction", "inf", 0.0f }, { "Mix", "nan", 0.0f },
+        { "Attack", "inf", 0.0f },
     };
     FerrovoxProcessor p;
     for (const auto& t : typed)
