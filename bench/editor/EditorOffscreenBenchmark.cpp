@@ -17,11 +17,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
+#include <algorithm>
 #include <cstdlib>
-#include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <time.h>
 
@@ -176,8 +176,9 @@ std::vector<Case> cases()
 
 bool savePicture (const juce::String& path)
 {
-    static const EditorScene silence = Quill::Bench::editorScenes()[1];
-    OpenEditor open (silence, false);
+    const auto scenes = Quill::Bench::editorScenes();
+    const auto idle = std::find_if (scenes.begin(), scenes.end(), [] (const EditorScene& s) { return juce::String (s.name) == "idle"; });
+    OpenEditor open (*idle, false);
     open.messageThreadTick (true);
     const auto& picture = open.offscreenWindow().lastPicture();
     juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (path));
