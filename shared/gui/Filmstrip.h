@@ -42,7 +42,13 @@ public:
 
     static void uninstall (juce::Component& control) { control.setCachedComponentImage (nullptr); }
 
-    void paint (juce::Graphics& g) override { control.paintEntireComponent (g, false); }
+    void paint (juce::Graphics& g) override
+    {
+        // What is painted is on screen now, however the paint came about (a parent's repaint,
+        // the window opening): a later request for the same picture has nothing to add.
+        requested = Picture { frameShown(), control.getWidth(), control.getHeight() };
+        control.paintEntireComponent (g, false);
+    }
 
     bool invalidateAll() override
     {

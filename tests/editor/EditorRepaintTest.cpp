@@ -179,11 +179,9 @@ TEST_F (EditorRepaint, ControlsRedrawOnlyWhenTheirPictureChanges)
         check (c);
 }
 
-// The gate compares with the frame it last let a request through for, and nothing has asked
-// before the window first draws the panel: the first request after opening goes through even
-// when the frame is the one on screen. One redraw per control per opening; enable this when the
-// gate also learns the frame from its own painting.
-TEST_F (EditorRepaint, DISABLED_FirstRequestAfterOpeningIsGatedToo)
+// Nothing has asked for a repaint before the window first draws the panel; the gate learns the
+// frame on screen from that painting, so the first request after opening is gated like any other.
+TEST_F (EditorRepaint, FirstRequestAfterOpeningIsGatedToo)
 {
     const Case cases[] = {
         { "needle moving within its frame", nullptr,
