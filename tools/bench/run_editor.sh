@@ -9,6 +9,9 @@ bench_build editor_benchmark
 
 out="$bench_repo_root/docs/perf/editor.md"
 mkdir -p "$(dirname "$out")"
+# The offscreen section comes from editor_offscreen_benchmark, run on its own: keep it.
+offscreen=""
+[ -f "$out" ] && offscreen=$(sed -n '/^## Offscreen, per meter tick/,$p' "$out")
 table=$("$bench_repo_root/tests/editor/run-on-virtual-display.sh" "$bench_build_dir/bench/editor/editor_benchmark" "$@")
 
 {
@@ -37,5 +40,9 @@ refresh rate (Xvfb reports none, so the framework's fallback of 100 per second),
 anything changes or not. The editor redraws only what changes: the VU needle when the frame it
 shows changes on a 41 ms meter tick, a knob, lever or lamp when its frame changes.
 TEXT
+  if [ -n "$offscreen" ]; then
+    echo
+    echo "$offscreen"
+  fi
 } >"$out"
 cat "$out"
