@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   # toolchain
   build-essential cmake ccache pkg-config ninja-build
+  # clang with its runtimes (libFuzzer, sanitizers; only recommended by clang, so named here)
+  clang libclang-rt-dev
   # framework and its system libraries
   juce-modules-source
   libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev

@@ -318,6 +318,29 @@ void BaseProcessor::writeCurrentValues (juce::ValueTree& tree)
             child.setProperty ("value", (double) currentOrDefaultValue (*parameter), nullptr);
 }
 
+void BaseProcessor::dropRepeatedProperties (juce::ValueTree& tree)
+{
+    // XML may repeat an attribute. The framework keeps every copy in the tree, reads the first
+    // but saves the last, so a saved state would not hold the value in use. The first one counts.
+    juce::NamedValueSet firsts;
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+    {
+        const auto name = tree.getPropertyName (i);
+        if (! firsts.contains (name))
+            firsts.set (name, tree.getProperty (name));
+    }
+
+    if (firsts.size() != tree.getNumProperties())
+    {
+        tree.removeAllProperties (nullptr);
+        for (const auto& property : firsts)
+            tree.setProperty (property.name, property.value, nullptr);
+    }
+
+    for (auto child : tree)
+        dropRepeatedProperties (child);
+}
+
 void BaseProcessor::sanitiseStateValues (juce::ValueTree& tree) const
 {
     // A value the parser reads as NaN or infinite would pass straight through the framework's
@@ -374,6 +397,7 @@ void BaseProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (! tree.isValid())
         return;
 
+    dropRepeatedProperties (tree);
     sanitiseStateValues (tree);
     addMissingParameters (tree);
     valueTreeState.replaceState (tree);

@@ -116,6 +116,7 @@ private:
     template <typename Sample>
     void processBypassed (juce::AudioBuffer<Sample>& buffer) noexcept;
     void registerParameter (int index, const juce::String& name, float defaultValue);
+    static void dropRepeatedProperties (juce::ValueTree& tree);
     void sanitiseStateValues (juce::ValueTree& tree) const;
     void addMissingParameters (juce::ValueTree& tree);
     void writeCurrentValues (juce::ValueTree& tree);

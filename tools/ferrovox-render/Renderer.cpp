@@ -22,6 +22,9 @@ namespace
 // Settings when only a state is saved and no audio gives a sample rate or layout.
 constexpr double stateOnlySampleRate = 48000.0;
 constexpr int stateOnlyChannels = 2;
+// The highest rate any host runs at. Beyond it a header is broken rather than the audio unusual,
+// and the WAV output could not even record the byte rate.
+constexpr double maxSampleRate = 768000.0;
 // Longer inputs show progress: shorter ones finish before anyone would look.
 constexpr double progressAfterSeconds = 5.0;
 
@@ -69,8 +72,26 @@ juce::File existingFile (const std::string& path, const std::string& role)
     return file;
 }
 
+// The samples the file really holds, for the formats that store them uncompressed, or -1. A
+// header may promise more than a file holds (a recording cut short, a damaged file), and the
+// framework would read silence for all of them: for hours, for a promise of gigabytes.
+juce::int64 samplesPresent (juce::AudioFormatManager& formats, const juce::File& file, const juce::AudioFormatReader& reader)
+{
+    for (auto* format : formats)
+    {
+        if (format->getFormatName() != reader.getFormatName())
+            continue;
+        std::unique_ptr<juce::MemoryMappedAudioFormatReader> mapped (format->createMemoryMappedReader (file));
+        if (mapped == nullptr)
+            return -1;
+        // The framework maps no more of the data than the file has.
+        return mapped->mapEntireFile() ? mapped->getMappedSection().getEnd() : 0;
+    }
+    return -1;
+}
+
 std::unique_ptr<juce::AudioFormatReader> openAudio (juce::AudioFormatManager& formats, const std::string& path,
-                                                    const std::string& role)
+                                                    const std::string& role, std::ostream& warnings)
 {
     const auto file = existingFile (path, role);
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
@@ -86,8 +107,19 @@ std::unique_ptr<juce::AudioFormatReader> openAudio (juce::AudioFormatManager& fo
                            + " channels; only mono and stereo are supported");
     if (! (reader->sampleRate > 0.0) || ! std::isfinite (reader->sampleRate))
         throw RenderError (role + " '" + path + "' has no usable sample rate");
+    if (reader->sampleRate > maxSampleRate)
+        throw RenderError (role + " '" + path + "' runs at " + juce::String (reader->sampleRate).toStdString()
+                           + " Hz; the processor runs at up to " + juce::String (maxSampleRate).toStdString() + " Hz");
     if (reader->lengthInSamples < 0)
         throw RenderError (role + " '" + path + "' has no usable length");
+
+    const auto present = samplesPresent (formats, file, *reader);
+    if (present >= 0 && present < reader->lengthInSamples)
+    {
+        warnings << "ferrovox-render: " << role << " '" << path << "' holds " << present << " of the "
+                 << reader->lengthInSamples << " samples its header promises; rendering those" << std::endl;
+        reader->lengthInSamples = present;
+    }
     return reader;
 }
 
@@ -341,7 +373,7 @@ struct Inputs
     Layout layout;
 };
 
-Inputs openInputs (const RenderOptions& options)
+Inputs openInputs (const RenderOptions& options, std::ostream& warnings)
 {
     Inputs inputs;
     if (! options.rendersAudio())
@@ -350,7 +382,7 @@ Inputs openInputs (const RenderOptions& options)
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
 
-    inputs.main = openAudio (formats, options.inputPath, "INPUT");
+    inputs.main = openAudio (formats, options.inputPath, "INPUT", warnings);
     auto& layout = inputs.layout;
     layout.sampleRate = inputs.main->sampleRate;
     layout.inputChannels = (int) inputs.main->numChannels;
@@ -358,7 +390,7 @@ Inputs openInputs (const RenderOptions& options)
 
     if (! options.sidechainPath.empty())
     {
-        inputs.sidechain = openAudio (formats, options.sidechainPath, "the side-chain file");
+        inputs.sidechain = openAudio (formats, options.sidechainPath, "the side-chain file", warnings);
         const double rate = inputs.sidechain->sampleRate;
         if (! juce::approximatelyEqual (rate, layout.sampleRate))
             throw RenderError ("the side-chain file runs at " + juce::String (rate).toStdString() + " Hz but INPUT at "
@@ -404,7 +436,7 @@ void run (const RenderOptions& options, std::ostream& out, std::ostream& progres
     if (! options.statePath.empty())
         state = std::make_unique<juce::MemoryBlock> (loadState (options.statePath, processor.valueTreeState.state.getType()));
 
-    const auto inputs = openInputs (options);
+    const auto inputs = openInputs (options, progress);
     const auto& layout = inputs.layout;
 
     configure (processor, layout, options);

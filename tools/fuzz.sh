@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# The fuzz targets of tests/fuzz: build them (clang, sanitizers), replay every committed seed,
+# then fuzz each target for a bounded time from a fixed seed. Exits non-zero on any crash;
+# the input that crashed is kept under the build folder's fuzz-artifacts/.
+#
+#   bash tools/fuzz.sh                   seeds, then 20 s of fuzzing per target (CI)
+#   bash tools/fuzz.sh --long [SECONDS]  seeds, then SECONDS (default 600) per target, keeping
+#                                        what it learns in the build folder's fuzz-corpus/
+#   FERROVOX_FUZZ_TARGETS="state settings" restricts either to some targets.
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+
+seconds=20
+long=false
+if [ "${1:-}" = "--long" ]; then
+  long=true
+  seconds="${2:-600}"
+fi
+[[ "$seconds" =~ ^[0-9]+$ ]] || { echo "fuzz.sh: seconds must be a whole number, not '$seconds'" >&2; exit 2; }
+
+targets=(${FERROVOX_FUZZ_TARGETS:-state settings resources render_arguments render_input})
+seeds="$repo_root/tests/fuzz/corpus"
+
+bash "$repo_root/tools/setup.sh"
+export DISPLAY=:65000
+
+# The targets live in the address-and-undefined-behaviour checking build, sharing its compile of
+# the framework; FERROVOX_FUZZ_BUILD_DIR gives them a folder of their own, configured alike.
+if [ -z "${FERROVOX_FUZZ_BUILD_DIR:-}" ] && declare -F configure_sanitize_build >/dev/null; then
+  fuzz_build="$sanitize_build_dir"
+  configure_sanitize_build >/dev/null
+else
+  fuzz_build="${FERROVOX_FUZZ_BUILD_DIR:-$repo_root/build-fuzz}"
+  flags="-O1 -gline-tables-only -DNDEBUG"
+  CC=clang CXX=clang++ cmake -S "$repo_root" -B "$fuzz_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" \
+    -DFERROVOX_SANITIZE=address,undefined -DFERROVOX_FUZZ=ON \
+    -DFERROVOX_BUILD_BENCHMARKS=OFF -DFERROVOX_BUILD_HOST_TOOLS=OFF -DFERROVOX_BUILD_MANUAL=OFF >/dev/null
+fi
+cmake --build "$fuzz_build" --target "${targets[@]/#/fuzz_}" -j "$jobs"
+
+artifacts="$fuzz_build/fuzz-artifacts"
+mkdir -p "$artifacts"
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+passed=0
+failed=0
+summary=()
+
+# run_target NAME: replays the seeds, then fuzzes. New inputs go to a folder of their own, never
+# into the committed seeds.
+run_target() {
+  local name="$1" binary="$fuzz_build/tests/fuzz/fuzz_$1" log="$scratch/$1.log"
+  local work="$scratch/$1-corpus"
+  if $long; then work="$fuzz_build/fuzz-corpus/$name"; fi
+  mkdir -p "$work"
+
+  echo "== $name: replaying $(ls "$seeds/$name" | wc -l) seeds"
+  if ! "$binary" -runs=0 -timeout=60 "$seeds/$name" >"$log" 2>&1; then
+    tail -n 40 "$log"
+    return 1
+  fi
+
+  echo "== $name: fuzzing for $seconds s"
+  if ! "$binary" -seed=1 -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
+      -artifact_prefix="$artifacts/$name-" -print_final_stats=1 "$work" "$seeds/$name" >"$log" 2>&1; then
+    tail -n 60 "$log"
+    return 1
+  fi
+  local runs
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+  summary+=("$name: $runs executions in $seconds s, $(ls "$work" | wc -l) new inputs")
+}
+
+for t in "${targets[@]}"; do
+  if run_target "$t"; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    summary+=("$t: FAILED (inputs in $artifacts)")
+  fi
+done
+
+printf '%s\n' "${summary[@]}"
+echo "fuzz: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
