@@ -262,6 +262,9 @@ void FerrovoxDsp::resetRunningState() noexcept
     smoothedValues = targetValues;
 
     upsamplingHistory->clear();
+    for (auto& v : stereoHistory)
+        v = Vec2 { 0.0, 0.0 };
+    stereoHistoryPosition = 0;
     downsamplingHistory->clear();
     dryDelay->clear();
 
@@ -600,8 +603,17 @@ void FerrovoxDsp::prepareSample (int s, const Sample* const* inputs, int start) 
         inSum += shares[0];
         inSum += shares[1];
         const Vec2 y = saturatePair (x, inputSaturationLevel, inputStageState, inputSaturationRate) * splat (stageInputScale);
-        upsamplingHistory->write (0, y[0]);
-        upsamplingHistory->write (1, y[1]);
+        if (oversamplingFactor == 1)
+        {
+            // Twice, so that every tap window reads straight through.
+            stereoHistory[(std::size_t) stereoHistoryPosition] = y;
+            stereoHistory[(std::size_t) (stereoHistoryPosition + DSP::interpolationTaps)] = y;
+        }
+        else
+        {
+            upsamplingHistory->write (0, y[0]);
+            upsamplingHistory->write (1, y[1]);
+        }
     }
     else for (int ch = 0; ch < channels; ++ch)
     {
@@ -619,25 +631,26 @@ void FerrovoxDsp::prepareSample (int s, const Sample* const* inputs, int start) 
     if (channels == 2 && oversamplingFactor == 1)
     {
         interpolateStereoBaseRate (n);
-    }
-    else
-    {
-        for (int ch = 0; ch < channels; ++ch)
-            interpolate (upsamplingHistory->newest (ch), chunk.up[n][(std::size_t) ch].data());
+        if (++stereoHistoryPosition == DSP::interpolationTaps)
+            stereoHistoryPosition = 0;
+        return;
     }
 
     for (int ch = 0; ch < channels; ++ch)
+    {
+        interpolate (upsamplingHistory->newest (ch), chunk.up[n][(std::size_t) ch].data());
         upsamplingHistory->advance (ch);
+    }
 }
 
-// Without oversampling only the first phase is needed: the two channels share one pair of sums.
+// Without oversampling only the first phase is needed: the two channels share one pair of sums,
+// over a history that keeps each sample's two channels side by side.
 void FerrovoxDsp::interpolateStereoBaseRate (std::size_t n) noexcept
 {
-    const double* left = upsamplingHistory->newest (0);
-    const double* right = upsamplingHistory->newest (1);
+    const Vec2* newest = stereoHistory + stereoHistoryPosition + DSP::interpolationTaps;
     Vec2 sum = { 0.0, 0.0 };
     for (int j = 0; j < DSP::interpolationTaps; ++j)
-        sum += baseRateInterpolationLanes[j] * Vec2 { left[-j], right[-j] };
+        sum += baseRateInterpolationLanes[j] * newest[-j];
     chunk.up[n][0][0] = sum[0];
     chunk.up[n][1][0] = sum[1];
 }

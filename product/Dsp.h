@@ -183,6 +183,9 @@ private:
     std::unique_ptr<DSP::CircularBuffer> dryDelay;
     Vec2 interpolationLanes[DSP::interpolationTaps][2] {};
     Vec2 baseRateInterpolationLanes[DSP::interpolationTaps] {};
+    // Stereo without oversampling keeps its interpolation history here, both channels side by side.
+    Vec2 stereoHistory[2 * DSP::interpolationTaps] {};
+    int stereoHistoryPosition = 0;
     Vec2 decimationLanes[DSP::maxDecimationTaps] {};
     bool exactMean = true;
     double inverseChannels = 1.0;
