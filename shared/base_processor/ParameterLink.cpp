@@ -33,7 +33,10 @@ void ParameterLink::parameterChanged (const juce::String& parameterID, float new
     const bool isFirst = parameterID == firstParameterId;
     const size_t k = isFirst ? 0 : 1;
 
-    if (updating.load() || ! enabled.load())
+    // Claimed in one step: the thread that moves one parameter holds that parameter's listener
+    // lock and takes the other's here. Were two threads to move the two parameters at once and
+    // both get past the check, each would wait for the lock the other holds.
+    if (! enabled.load() || updating.exchange (true))
     {
         lastValues[k] = v;
         return;
@@ -41,10 +44,9 @@ void ParameterLink::parameterChanged (const juce::String& parameterID, float new
 
     struct UpdatingScope
     {
-        explicit UpdatingScope (std::atomic<bool>& f) : flag (f), previous (f.exchange (true)) {}
-        ~UpdatingScope() { flag = previous; }
+        explicit UpdatingScope (std::atomic<bool>& f) : flag (f) {}
+        ~UpdatingScope() { flag = false; }
         std::atomic<bool>& flag;
-        bool previous;
     } scope (updating);
 
     auto* other = valueTreeState.getParameter (isFirst ? secondParameterId : firstParameterId);

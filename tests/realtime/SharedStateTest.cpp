@@ -45,3 +45,31 @@ TEST (SharedState, MessageThreadWorkWhileTheAudioThreadProcesses)
         EXPECT_EQ (rig.problems(), "") << (path == Path::processed ? "processed" : "bypassed");
     }
 }
+
+// With the link on, moving Input takes Input's listener lock and then MakeUp's, and moving MakeUp
+// the other way round. Two threads doing both at once must not end up waiting for each other.
+TEST (SharedState, BothLinkedParametersMovedFromTwoThreadsAtOnce)
+{
+    Quill::FerrovoxProcessor p;
+    p.inputMakeUpLink->enabled = true;
+    auto& input = parameter (p, "Input");
+    auto& makeUp = parameter (p, "MakeUp");
+
+    std::atomic<bool> go { false };
+    std::thread host ([&] {
+        while (! go.load()) {}
+        for (int i = 0; i < 300000; ++i)
+            makeUp.setValueNotifyingHost ((float) (i % 101) / 100.0f);
+    });
+    go = true;
+    for (int i = 0; i < 300000; ++i)
+        input.setValueNotifyingHost ((float) (i % 89) / 88.0f);
+    host.join();
+
+    EXPECT_FALSE (p.inputMakeUpLink->updating.load());
+    for (auto* moved : { &input, &makeUp })
+    {
+        EXPECT_GE (moved->getValue(), 0.0f);
+        EXPECT_LE (moved->getValue(), 1.0f);
+    }
+}
