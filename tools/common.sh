@@ -12,3 +12,29 @@ configure_and_build() {
   cmake -S "$repo_root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
   cmake --build "$dir" -j "$jobs"
 }
+
+# The checking builds (tools/sanitize.sh). The address-and-undefined-behaviour build is clang's,
+# with the fuzzer's coverage hooks, so that the libFuzzer targets (tools/fuzz.sh) share its one
+# compile of the framework. Both leave out what their tests do not need.
+sanitize_build_dir="${FERROVOX_SANITIZE_BUILD_DIR:-$repo_root/build-sanitize}"
+tsan_build_dir="${FERROVOX_TSAN_BUILD_DIR:-$repo_root/build-tsan}"
+
+# configure_checking_build DIR SANITIZERS [CMAKE ARGUMENTS...]: -O1 with line tables, for
+# reports that name source lines without the cost of full debug information.
+configure_checking_build() {
+  local dir="$1" sanitizers="$2"; shift 2
+  local flags="-O1 -gline-tables-only -DNDEBUG"
+  CC=clang CXX=clang++ cmake -S "$repo_root" -B "$dir" -G Ninja \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" \
+    -DFERROVOX_SANITIZE="$sanitizers" \
+    -DFERROVOX_BUILD_BENCHMARKS=OFF -DFERROVOX_BUILD_MANUAL=OFF "$@"
+}
+
+configure_sanitize_build() {
+  configure_checking_build "$sanitize_build_dir" address,undefined -DFERROVOX_FUZZ=ON -DFERROVOX_BUILD_HOST_TOOLS=OFF "$@"
+}
+
+configure_tsan_build() {
+  configure_checking_build "$tsan_build_dir" thread "$@"
+}
