@@ -387,9 +387,24 @@ void BaseProcessor::addMissingParameters (juce::ValueTree& tree)
     }
 }
 
+std::unique_ptr<juce::XmlElement> BaseProcessor::readStateXml (const void* data, int sizeInBytes)
+{
+    // The framework takes the text as UTF-8 without checking it, and its XML reader steps over as
+    // many bytes as a sequence's first byte announces: a damaged sequence at the end of the text
+    // makes it read past the data.
+    if (sizeInBytes > 8)
+    {
+        const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+        const auto* text = static_cast<const char*> (data) + 8;
+        if (length > 0 && ! juce::CharPointer_UTF8::isValidString (text, std::min (sizeInBytes - 8, length)))
+            return {};
+    }
+    return getXmlFromBinary (data, sizeInBytes);
+}
+
 void BaseProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = readStateXml (data, sizeInBytes);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (valueTreeState.state.getType().toString()))
         return;
 

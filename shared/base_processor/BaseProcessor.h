@@ -59,6 +59,10 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+    // The XML of a saved state's binary envelope, or null when the bytes are no envelope or its
+    // text is not well-formed UTF-8 XML.
+    static std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes);
+
     bool isBusesLayoutSupported (const BusesLayout& layout) const override;
 
     virtual void createParameters() = 0;

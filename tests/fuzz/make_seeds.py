@@ -93,6 +93,8 @@ def state_seeds(folder, render):
     for name, xml in edited.items():
         write(folder, name, b"\0" + envelope(xml))
 
+    # A UTF-8 sequence cut short by the end of the text: the framework's reader stepped past it.
+    write(folder, "utf8-cut-at-end", b"\0" + envelope(text.replace(b"</OK>", b"\xf4")))
     write(folder, "length-past-end", b"\0" + MAGIC + struct.pack("<I", len(text) + 100) + text)
     write(folder, "length-zero", b"\0" + MAGIC + struct.pack("<I", 0) + text + b"\0")
     write(folder, "header-only", b"\0" + MAGIC + struct.pack("<I", 1))

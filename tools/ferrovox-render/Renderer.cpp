@@ -131,7 +131,7 @@ juce::MemoryBlock loadState (const std::string& path, const juce::Identifier& st
 
     // The processor ignores a malformed state without a word; here that would be a render with
     // settings nobody asked for.
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (bytes.getData(), (int) bytes.getSize());
+    const auto xml = BaseProcessor::readStateXml (bytes.getData(), (int) bytes.getSize());
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType.toString()))
         throw RenderError ("--state file '" + path + "' is not a saved Ferrovox state");
     return bytes;
