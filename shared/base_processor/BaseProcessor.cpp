@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string_view>
 
 namespace Quill
 {
@@ -387,16 +389,37 @@ void BaseProcessor::addMissingParameters (juce::ValueTree& tree)
     }
 }
 
+namespace
+{
+// The framework takes the text as UTF-8 without checking it, and its XML reader steps over as
+// many bytes as a sequence's first byte announces: a damaged sequence at the end of the text
+// makes it read past the data.
+bool isWellFormedUtf8 (std::string_view text)
+{
+    return juce::CharPointer_UTF8::isValidString (text.data(), (int) text.size());
+}
+
+// The framework's XML reader loops for ever on a processing instruction inside an element that
+// text follows. A saved state has none but the declaration it starts with.
+bool hasStrayProcessingInstruction (std::string_view text)
+{
+    const auto start = text.find_first_not_of (" \t\r\n");
+    const bool declared = start != std::string_view::npos && text.compare (start, 5, "<?xml") == 0;
+    const auto from = declared ? start + 2 : 0;
+    return text.find ("<?", from) != std::string_view::npos;
+}
+} // namespace
+
 std::unique_ptr<juce::XmlElement> BaseProcessor::readStateXml (const void* data, int sizeInBytes)
 {
-    // The framework takes the text as UTF-8 without checking it, and its XML reader steps over as
-    // many bytes as a sequence's first byte announces: a damaged sequence at the end of the text
-    // makes it read past the data.
     if (sizeInBytes > 8)
     {
+        // The bytes the framework reads: as many as the length field says and the data holds,
+        // up to the first zero byte.
         const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
-        const auto* text = static_cast<const char*> (data) + 8;
-        if (length > 0 && ! juce::CharPointer_UTF8::isValidString (text, std::min (sizeInBytes - 8, length)))
+        const auto* bytes = static_cast<const char*> (data) + 8;
+        const std::string_view text (bytes, length > 0 ? strnlen (bytes, (size_t) std::min (sizeInBytes - 8, length)) : 0);
+        if (! isWellFormedUtf8 (text) || hasStrayProcessingInstruction (text))
             return {};
     }
     return getXmlFromBinary (data, sizeInBytes);

@@ -95,6 +95,8 @@ def state_seeds(folder, render):
 
     # A UTF-8 sequence cut short by the end of the text: the framework's reader stepped past it.
     write(folder, "utf8-cut-at-end", b"\0" + envelope(text.replace(b"</OK>", b"\xf4")))
+    # The framework's reader looped for ever on an instruction inside an element that text follows.
+    write(folder, "instruction-inside", b"\0" + envelope(text.replace(b"</OK>", b"<?pi ?>x</OK>")))
     write(folder, "length-past-end", b"\0" + MAGIC + struct.pack("<I", len(text) + 100) + text)
     write(folder, "length-zero", b"\0" + MAGIC + struct.pack("<I", 0) + text + b"\0")
     write(folder, "header-only", b"\0" + MAGIC + struct.pack("<I", 1))
