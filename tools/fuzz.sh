@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # The fuzz targets of tests/fuzz: build them (clang, sanitizers), replay every committed seed,
-# then fuzz each target for a bounded time from a fixed seed. Exits non-zero on any crash;
-# the input that crashed is kept under the build folder's fuzz-artifacts/.
+# then fuzz each target from a fixed seed. Exits non-zero on any crash; the input that crashed
+# is kept under the build folder's fuzz-artifacts/.
 #
-#   bash tools/fuzz.sh                   seeds, then 20 s of fuzzing per target (CI)
+#   bash tools/fuzz.sh                   seeds, then a fixed number of inputs per target, about
+#                                        20 s each: the same inputs on every machine (CI)
 #   bash tools/fuzz.sh --long [SECONDS]  seeds, then SECONDS (default 600) per target, keeping
 #                                        what it learns in the build folder's fuzz-corpus/
 #   FERROVOX_FUZZ_TARGETS="state settings" restricts either to some targets.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
-seconds=20
+# The CI run's inputs per target: a count, not a time, so that a finding reproduces anywhere.
+declare -A ci_runs=([state]=2000 [settings]=5000 [resources]=400000 [render_arguments]=150000 [render_input]=2000)
+
+seconds=0
 long=false
 if [ "${1:-}" = "--long" ]; then
   long=true
@@ -62,15 +66,18 @@ run_target() {
     return 1
   fi
 
-  echo "== $name: fuzzing for $seconds s"
-  if ! "$binary" -seed=1 -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
+  local limit="-runs=${ci_runs[$name]}" what="${ci_runs[$name]} inputs"
+  if $long; then limit="-max_total_time=$seconds" what="$seconds s"; fi
+  echo "== $name: fuzzing, $what"
+  local start=$SECONDS
+  if ! "$binary" -seed=1 "$limit" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
       -artifact_prefix="$artifacts/$name-" -print_final_stats=1 "$work" "$seeds/$name" >"$log" 2>&1; then
     tail -n 60 "$log"
     return 1
   fi
   local runs
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
-  summary+=("$name: $runs executions in $seconds s, $(ls "$work" | wc -l) new inputs")
+  summary+=("$name: $runs executions in $((SECONDS - start)) s, $(ls "$work" | wc -l) new inputs")
 }
 
 for t in "${targets[@]}"; do
