@@ -87,6 +87,8 @@ TEST_F (EditorWhileProcessing, NeedlePowerAndLinkWhileTheAudioThreadRuns)
     EXPECT_EQ (linkedDrags, drags) << "the right button held on Input links it to MakeUp";
     EXPECT_FALSE (processor->inputMakeUpLink->enabled.load()) << "released after the last drag";
 
-    runMessageLoop (150);
+    // A busy machine (or a sanitizer) may delay the 41 ms timer; give it up to two seconds.
+    for (int i = 0; i < 40 && needle().getValue() != processor->dsp->getMeterValue (0); ++i)
+        runMessageLoop (50);
     EXPECT_EQ (needle().getValue(), processor->dsp->getMeterValue (0)) << "the needle caught up once the audio stopped";
 }
