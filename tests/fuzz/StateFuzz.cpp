@@ -37,6 +37,18 @@ juce::MemoryBlock envelopeAround (const void* text, std::size_t size)
     return out.getMemoryBlock();
 }
 
+// JUCE 7.0.5's decoder reads the "<size>." prefix into an int and allocates that many bytes
+// without a check: a negative or overflowing size asks for exabytes and throws before the
+// plug-in sees anything, inside the framework's LV2 wrapper. Nothing of ours can catch it, so the
+// target leaves such prefixes out and fuzzes what reaches the plug-in.
+bool sizePrefixFitsAnInt (const std::string& text)
+{
+    const auto dot = text.find ('.');
+    if (dot == std::string::npos)
+        return true;
+    return dot <= 9 && text.find_first_not_of ("0123456789") >= dot;
+}
+
 juce::MemoryBlock stateBytes (Feed feed, const juce::uint8* data, std::size_t size)
 {
     if (feed == xmlTextFeed)
@@ -47,6 +59,8 @@ juce::MemoryBlock stateBytes (Feed feed, const juce::uint8* data, std::size_t si
         // from a zero-terminated string (the framework reads the byte after the last).
         const std::string text ((const char*) data, size);
         juce::MemoryBlock decoded;
+        if (! sizePrefixFitsAnInt (text))
+            return decoded;
         decoded.fromBase64Encoding (juce::String (text.c_str(), size));
         return decoded;
     }
