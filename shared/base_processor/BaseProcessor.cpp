@@ -391,12 +391,49 @@ void BaseProcessor::addMissingParameters (juce::ValueTree& tree)
 
 namespace
 {
+// The length of the well-formed UTF-8 sequence at the start of `bytes`, or 0. Overlong forms,
+// surrogates and code points past U+10FFFF are refused: the framework decodes them to other
+// characters and writes those back with a different byte count, so a state holding one would
+// change with every save.
+size_t wellFormedSequenceLength (std::string_view bytes)
+{
+    const auto byte = [&] (size_t i) { return (unsigned char) bytes[i]; };
+    const auto lead = byte (0);
+    if (lead < 0x80)
+        return 1;
+
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xbf;   // the second byte's range
+    if (lead >= 0xc2 && lead <= 0xdf)       length = 2;
+    else if (lead == 0xe0)                  { length = 3; low = 0xa0; }
+    else if (lead == 0xed)                  { length = 3; high = 0x9f; }
+    else if (lead >= 0xe1 && lead <= 0xef)  length = 3;
+    else if (lead == 0xf0)                  { length = 4; low = 0x90; }
+    else if (lead == 0xf4)                  { length = 4; high = 0x8f; }
+    else if (lead >= 0xf1 && lead <= 0xf3)  length = 4;
+    else                                    return 0;
+
+    if (bytes.size() < length || byte (1) < low || byte (1) > high)
+        return 0;
+    for (size_t i = 2; i < length; ++i)
+        if ((byte (i) & 0xc0) != 0x80)
+            return 0;
+    return length;
+}
+
 // The framework takes the text as UTF-8 without checking it, and its XML reader steps over as
 // many bytes as a sequence's first byte announces: a damaged sequence at the end of the text
 // makes it read past the data.
 bool isWellFormedUtf8 (std::string_view text)
 {
-    return juce::CharPointer_UTF8::isValidString (text.data(), (int) text.size());
+    while (! text.empty())
+    {
+        const auto length = wellFormedSequenceLength (text);
+        if (length == 0)
+            return false;
+        text.remove_prefix (length);
+    }
+    return true;
 }
 
 // The framework's XML reader loops for ever on a processing instruction inside an element that

@@ -238,10 +238,9 @@ inline juce::String xmlTextOf (const juce::MemoryBlock& state)
     return juce::String::fromUTF8 (static_cast<const char*> (state.getData()) + 8, (int) state.getSize() - 9);
 }
 
-// The binary envelope around a text, with the true length unless another is given.
-inline juce::MemoryBlock envelope (const juce::String& xmlText, std::int64_t lengthField = -1)
+// The binary envelope around a text's bytes, with the true length unless another is given.
+inline juce::MemoryBlock envelope (const std::string& utf8, std::int64_t lengthField = -1)
 {
-    const auto utf8 = xmlText.toStdString();
     juce::MemoryBlock block;
     {
         juce::MemoryOutputStream out (block, false);
@@ -251,6 +250,16 @@ inline juce::MemoryBlock envelope (const juce::String& xmlText, std::int64_t len
         out.writeByte (0);
     }
     return block;
+}
+
+inline juce::MemoryBlock envelope (const juce::String& xmlText, std::int64_t lengthField = -1)
+{
+    return envelope (xmlText.toStdString(), lengthField);
+}
+
+inline juce::MemoryBlock envelope (const char* xmlText, std::int64_t lengthField = -1)
+{
+    return envelope (std::string (xmlText), lengthField);
 }
 
 inline juce::String paramElement (const juce::String& id, const juce::String& value)

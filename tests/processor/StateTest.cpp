@@ -249,6 +249,60 @@ TEST (State, UnknownChildrenAreKeptAndSavedAgain)
     EXPECT_TRUE (xmlTextOf (saveState (p)).contains (paramElement ("Future Knob", "0.7")));
 }
 
+// A state's text must be well-formed UTF-8 to be read: the framework's reader accepts overlong
+// forms and surrogates, then saves them back as other bytes, so such a state drifted with every
+// save. Each row sits inside an unknown child, beside a Mix value that shows whether it was read.
+TEST (State, OnlyWellFormedUtf8IsRead)
+{
+    const struct { const char* what; std::string bytes; bool wellFormed; } cases[] = {
+        { "e acute", "\xc3\xa9", true },
+        { "euro sign", "\xe2\x82\xac", true },
+        { "last before the surrogates", "\xed\x9f\xbf", true },
+        { "G clef, four bytes", "\xf0\x9d\x84\x9e", true },
+        { "U+10FFFF", "\xf4\x8f\xbf\xbf", true },
+        { "overlong hyphen", "\xc0\xad", false },
+        { "overlong slash, three bytes", "\xe0\x80\xaf", false },
+        { "overlong slash, four bytes", "\xf0\x80\x80\xaf", false },
+        { "surrogate", "\xed\xa0\x80", false },
+        { "past U+10FFFF", "\xf4\x90\x80\x80", false },
+        { "lone continuation byte", "\x80", false },
+        { "byte FE", "\xfe", false },
+        { "byte FF", "\xff", false },
+        { "five-byte form", "\xf8\x88\x80\x80\x80", false },
+        { "sequence cut by a quote", "\xe2\x82", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        FerrovoxProcessor p;
+        setNonDefaults (p);
+        const auto before = rawValues (p);
+        const auto text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <OK>" + paramElement ("Mix", "0.5").toStdString()
+                        + "<PARAM id=\"Note " + c.bytes + "\" value=\"0.7\"/></OK>";
+        restoreState (p, envelope (text));
+        if (! c.wellFormed)
+        {
+            EXPECT_EQ (rawValues (p), before) << c.what;
+            continue;
+        }
+
+        EXPECT_EQ (rawValue (p, "Mix"), 0.5f) << c.what;
+        const auto ids = childIdsOfSaved (p);
+        EXPECT_NE (std::find (ids.begin(), ids.end(), "Note " + c.bytes), ids.end()) << c.what;
+        const auto saved = saveState (p);
+        FerrovoxProcessor again;
+        restoreState (again, saved);
+        EXPECT_EQ (saveState (again), saved) << c.what;
+    }
+
+    // A sequence cut by the end of the text.
+    FerrovoxProcessor p;
+    setNonDefaults (p);
+    const auto before = rawValues (p);
+    restoreState (p, envelope (stateWith ({ { "Mix", "0.5" } }).toStdString() + "\xe2"));
+    EXPECT_EQ (rawValues (p), before);
+}
+
 TEST (State, ValuesAreBroughtIntoEachParametersRange)
 {
     const struct { const char* id; const char* value; float raw; } cases[] = {
