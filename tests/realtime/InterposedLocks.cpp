@@ -1,5 +1,5 @@
 // Every way to wait for another thread that the C library offers, counted and passed on. The
-// trailing argument of each entry is the C library's exception specification of the function.
+// trailing argument of each entry is the C library's noexcept clause for the function.
 //
 // Without a sanitizer the program defines the functions itself, so that calls from shared
 // libraries count too, and passes each call on to the next definition. A sanitizer intercepts
