@@ -1,13 +1,15 @@
 #pragma once
 
-// Shared by the fuzz targets: invariants that crash (so the fuzzer keeps the input), the
-// framework's start-up, and a private scratch folder for targets that go through files.
+// Shared by the fuzz targets: invariants that crash (so the fuzzer keeps the input) and a
+// private scratch folder for targets that go through files.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include <unistd.h>
 
@@ -45,8 +47,9 @@ public:
 
     ~ScratchFolder()
     {
-        const std::string command = "rm -rf '" + path + "'";
-        if (std::system (command.c_str()) != 0)
+        std::error_code error;
+        std::filesystem::remove_all (path, error);
+        if (error)
             std::fprintf (stderr, "could not remove %s\n", path.c_str());
     }
 
