@@ -8,6 +8,8 @@ packages=(
   build-essential cmake ccache pkg-config ninja-build
   # clang with its runtimes (libFuzzer, sanitizers; only recommended by clang, so named here)
   clang libclang-rt-dev
+  # the style checks (tools/check_style.sh): the formatter's version is part of the style
+  clang-format-14 clang-tidy-14
   # framework and its system libraries
   juce-modules-source
   libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
@@ -16,8 +18,8 @@ packages=(
   libflac-dev libvorbis-dev libogg-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  # LV2 hosting, real-time host runs
-  lv2-dev liblilv-dev lilv-utils jalv jackd2
+  # LV2 hosting, real-time host runs; lv2-render's audio files
+  lv2-dev liblilv-dev lilv-utils jalv jackd2 libsndfile1-dev
   # GUI tests
   xvfb xauth x11-utils imagemagick valgrind
   # artwork, plots, manual
