@@ -16,6 +16,8 @@ packages=(
   libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev
   libxrandr-dev libxrender-dev libgl-dev
   libflac-dev libvorbis-dev libogg-dev
+  # the tools' command lines
+  libcli11-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # LV2 hosting, real-time host runs; lv2-render's audio files

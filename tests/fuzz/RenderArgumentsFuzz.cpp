@@ -57,6 +57,8 @@ void checkOptions (const RenderOptions& o)
     require (o.outputChannels >= 0 && o.outputChannels <= 2, "output channels 0, 1 or 2");
     if (o.rendersAudio())
         require (! o.outputPath.empty(), "INPUT comes with OUTPUT");
+    else if (o.rendersBatch())
+        require (! o.batchInputs.empty() && o.jobs >= 0 && o.jobs <= maxJobs, "a batch has INPUT files and a job count in range");
     else
         require (o.sidechainPath.empty() && (! o.saveStatePath.empty() || o.listParameters),
                  "without audio only a state is saved or the controls listed");

@@ -480,6 +480,96 @@ TEST_F (RenderCli, InterruptionLeavesNothingBehind)
     EXPECT_EQ (entries(), (std::set<std::string> { "in.wav" }));
 }
 
+// ---------------------------------------------------------------------------------------------
+// Several files at once
+
+// Each output of a parallel batch is what rendering its file alone gives, with the settings
+// applied to every file, and named after its input.
+TEST_F (RenderCli, BatchGivesWhatEachFileAloneGives)
+{
+    input ("a.wav", makeSignal (2, 30000, 44100.0, 1), 44100.0);
+    input ("b.flac", makeSignal (1, 20000, 48000.0, 2), 48000.0, FileKind::flac24);
+    input ("c.aiff", makeSignal (2, 25000, 96000.0, 3), 96000.0, FileKind::aiff24);
+    input ("d.wav", makeSignal (1, 9000, 22050.0, 4), 22050.0, FileKind::wav16);
+    const std::vector<std::string> settings { "--program", "3", "--set", "Thresh=-30", "--precision", "float" };
+
+    auto arguments = settings;
+    arguments.insert (arguments.end(), { "--jobs", "2", "--output-dir", "rendered", "a.wav", "b.flac", "c.aiff", "d.wav" });
+    const auto batch = render (arguments);
+    ASSERT_EQ (batch.exitCode, 0) << batch.err;
+    EXPECT_NE (batch.err.find ("4 files rendered into 'rendered'"), std::string::npos) << batch.err;
+    for (const char* name : { "a.wav", "b.flac", "c.aiff", "d.wav" })
+        EXPECT_NE (batch.err.find (std::string ("ferrovox-render: ") + name + ": done\n"), std::string::npos) << batch.err;
+
+    for (const auto& [in, out] : std::vector<std::pair<std::string, std::string>> {
+             { "a.wav", "a.wav" }, { "b.flac", "b.wav" }, { "c.aiff", "c.wav" }, { "d.wav", "d.wav" } })
+    {
+        auto alone = settings;
+        alone.insert (alone.end(), { in, "alone.wav" });
+        renderOk (alone, "alone.wav");
+        EXPECT_EQ (readBytes (folder / "rendered" / out), readBytes (folder / "alone.wav")) << in;
+    }
+    EXPECT_EQ (std::distance (fs::directory_iterator (folder / "rendered"), fs::directory_iterator()), 4);
+}
+
+TEST_F (RenderCli, BatchNamesEveryFailedFileAndFinishesTheOthers)
+{
+    stereoInput ("good1.wav");
+    stereoInput ("good2.wav");
+    std::ofstream (folder / "text.wav") << "This is a text file, not audio.\n";
+
+    const auto result = render ({ "--quiet", "--output-dir", "out", "text.wav", "good1.wav", "missing.wav", "good2.wav" });
+    EXPECT_FALSE (result.crashed);
+    EXPECT_EQ (result.exitCode, 1) << result.err;
+    EXPECT_NE (result.err.find ("ferrovox-render: text.wav: INPUT 'text.wav' is not a readable"), std::string::npos) << result.err;
+    EXPECT_NE (result.err.find ("ferrovox-render: missing.wav: INPUT 'missing.wav' does not exist"), std::string::npos) << result.err;
+    EXPECT_NE (result.err.find ("2 of 4 files failed: text.wav, missing.wav"), std::string::npos) << result.err;
+
+    std::set<std::string> written;
+    for (const auto& e : fs::directory_iterator (folder / "out"))
+        written.insert (e.path().filename().string());
+    EXPECT_EQ (written, (std::set<std::string> { "good1.wav", "good2.wav" }));
+    EXPECT_EQ (readAudio (folder / "out" / "good2.wav").samples.getNumSamples(), 44100 + 77);
+}
+
+struct BatchRefusal
+{
+    const char* label;
+    std::vector<std::string> arguments;
+    const char* messagePart;
+};
+
+void PrintTo (const BatchRefusal& c, std::ostream* os) { *os << c.label; }
+
+class RenderCliBatchRefusals : public RenderCli, public ::testing::WithParamInterface<BatchRefusal>
+{
+};
+
+// Refused before anything is rendered: status 2, one line, no output folder.
+TEST_P (RenderCliBatchRefusals, BeforeRendering)
+{
+    const auto& c = GetParam();
+    stereoInput ("a.wav");
+    fs::create_directory (folder / "sub");
+    stereoInput ("sub/a.flac");
+
+    const auto result = render (c.arguments);
+    EXPECT_EQ (result.exitCode, 2) << result.err;
+    EXPECT_EQ (std::count (result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    EXPECT_NE (result.err.find (c.messagePart), std::string::npos) << result.err;
+    EXPECT_FALSE (fs::exists (folder / "out"));
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Table, RenderCliBatchRefusals,
+    ::testing::Values (
+        BatchRefusal { "SameOutputName", { "--output-dir", "out", "a.wav", "sub/a.flac" }, "would both be written to 'out/a.wav'" },
+        BatchRefusal { "OutputOverInput", { "--output-dir", ".", "a.wav" }, "is the same file as INPUT 'a.wav'" },
+        BatchRefusal { "UnknownControl", { "--set", "Ratio=4", "--output-dir", "out", "a.wav" }, "unknown control 'Ratio'" },
+        BatchRefusal { "NoInputs", { "--output-dir", "out" }, "--output-dir needs INPUT files" },
+        BatchRefusal { "NoJobs", { "--jobs", "0", "--output-dir", "out", "a.wav" }, "--jobs expects a whole number from 1 to 64" }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.label); });
+
 TEST_F (RenderCli, ReplacesAnExistingOutput)
 {
     stereoInput();

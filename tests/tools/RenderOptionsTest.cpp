@@ -57,6 +57,16 @@ TEST (RenderOptions, SettingsKeepCommandLineOrderAndSplitAtTheFirstEquals)
     EXPECT_EQ (o.settings[3].value, "a=b");
 }
 
+TEST (RenderOptions, SeveralInputsGoToTheOutputFolder)
+{
+    const auto o = parseCommandLine ({ "a.wav", "--output-dir", "out", "b.flac", "--jobs=3", "c.aiff" });
+    EXPECT_EQ (o.batchInputs, (std::vector<std::string> { "a.wav", "b.flac", "c.aiff" }));
+    EXPECT_EQ (o.outputDirectory, "out");
+    EXPECT_EQ (o.jobs, 3);
+    EXPECT_TRUE (o.rendersBatch());
+    EXPECT_FALSE (o.rendersAudio());
+}
+
 TEST (RenderOptions, DoubleDashEndsOptions)
 {
     const auto o = parseCommandLine ({ "--", "-in.wav", "--out.wav" });
@@ -108,7 +118,10 @@ INSTANTIATE_TEST_SUITE_P (
     ::testing::Values (
         BadCommandLine { {}, "missing INPUT and OUTPUT" },
         BadCommandLine { { "in.wav" }, "missing OUTPUT" },
-        BadCommandLine { { "a.wav", "b.wav", "c.wav" }, "unexpected argument 'c.wav'" },
+        BadCommandLine { { "a.wav", "b.wav", "c.wav" }, "unexpected argument 'c.wav' (several INPUT files need --output-dir)" },
+        BadCommandLine { { "--output-dir", "out" }, "--output-dir needs INPUT files" },
+        BadCommandLine { { "--output-dir", "", "a.wav" }, "--output-dir expects a file name" },
+        BadCommandLine { { "--jobs", "65", "--output-dir", "out", "a.wav" }, "--jobs expects a whole number from 1 to 64" },
         BadCommandLine { { "--frobnicate", "a.wav", "b.wav" }, "unknown option '--frobnicate'" },
         BadCommandLine { { "a.wav", "b.wav", "--block" }, "needs a value" },
         BadCommandLine { { "--block", "0", "a.wav", "b.wav" }, "--block expects a whole number from 1 to 65536" },

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,9 +18,10 @@ namespace Quill::Render
 
 namespace
 {
-// Temporary files an interrupting signal must remove. Plain arrays: the handler may only use
-// async-signal-safe calls.
-constexpr int maxPendingFiles = 4;
+// Temporary files an interrupting signal must remove: one per render running at once, and the
+// saved state. Plain arrays: the handler may only use async-signal-safe calls.
+constexpr int maxPendingFiles = maxJobs + 2;
+std::mutex registryLock;
 char pendingPaths[maxPendingFiles][PATH_MAX];
 volatile std::sig_atomic_t pendingActive[maxPendingFiles] {};
 
@@ -44,6 +46,7 @@ void installSignalHandlers()
 
 int registerPending (const std::string& path)
 {
+    const std::lock_guard<std::mutex> hold (registryLock);
     installSignalHandlers();
     if (path.size() >= PATH_MAX)
         return -1;
@@ -61,6 +64,7 @@ int registerPending (const std::string& path)
 
 void unregisterPending (int slot)
 {
+    const std::lock_guard<std::mutex> hold (registryLock);
     if (slot >= 0)
         pendingActive[slot] = 0;
 }

@@ -1,35 +1,20 @@
 #include "RenderOptions.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <climits>
-#include <cstdlib>
-#include <set>
 
 namespace Quill::Render
 {
 
 namespace
 {
-const std::set<std::string> flagOptions { "--help", "--version", "--quiet", "--no-latency-compensation", "--list-parameters" };
-const std::set<std::string> valueOptions { "--sidechain", "--state", "--save-state", "--program", "--set",
-                                           "--set-normalised", "--precision", "--channels", "--block", "--bits" };
+const char* const flagNames[] { "-h,--help", "--version", "--quiet", "--no-latency-compensation", "--list-parameters" };
+const char* const optionNames[] { "--sidechain", "--state", "--save-state", "--program", "--set", "--set-normalised",
+                                  "--precision", "--channels", "--block", "--bits", "--output-dir", "--jobs" };
 
-int parseInteger (const std::string& option, const std::string& text, int low, int high)
+int wholeNumber (const std::string& option, const std::string& text, int low, int high)
 {
-    const auto outOfRange = [&] {
-        return UsageError (option + " expects a whole number from " + std::to_string (low) + " to "
-                           + std::to_string (high) + ", not '" + text + "'");
-    };
-
-    if (text.empty() || text.find_first_not_of ("+-0123456789") != std::string::npos)
-        throw outOfRange();
-
-    errno = 0;
-    char* end = nullptr;
-    const long value = std::strtol (text.c_str(), &end, 10);
-    if (errno != 0 || end == nullptr || *end != '\0' || value < low || value > high)
-        throw outOfRange();
-    return (int) value;
+    return (int) CommandLine::wholeNumber (option, text, low, high);
 }
 
 ParameterSetting parseSetting (const std::string& option, const std::string& text)
@@ -47,106 +32,83 @@ ParameterSetting parseSetting (const std::string& option, const std::string& tex
     return setting;
 }
 
-void setOnce (std::string& target, const std::string& option, const std::string& value)
+std::string fileName (const CommandLine::Reader& reader, const std::string& option)
 {
-    if (! target.empty())
-        throw UsageError (option + " is given more than once");
-    if (value.empty())
+    const auto value = reader.single (option).value_or ("");
+    if (reader.has (option) && value.empty())
         throw UsageError (option + " expects a file name");
-    target = value;
+    return value;
 }
 
-class Parser
+Precision precision (const std::string& text)
 {
-public:
-    explicit Parser (RenderOptions& o) : options (o) {}
+    if (text == "double")
+        return Precision::doublePrecision;
+    if (text == "float")
+        return Precision::singlePrecision;
+    throw UsageError ("--precision expects 'double' or 'float', not '" + text + "'");
+}
 
-    void flag (const std::string& name)
-    {
-        if (name == "--help")
-            options.showHelp = true;
-        else if (name == "--version")
-            options.showVersion = true;
-        else if (name == "--quiet")
-            options.quiet = true;
-        else if (name == "--no-latency-compensation")
-            options.compensateLatency = false;
-        else if (name == "--list-parameters")
-            options.listParameters = true;
-    }
+int bits (const std::string& text)
+{
+    const int b = wholeNumber ("--bits", text, 16, 32);
+    if (b != 16 && b != 24 && b != 32)
+        throw UsageError ("--bits expects 16, 24 or 32, not '" + text + "'");
+    return b;
+}
 
-    void valued (const std::string& name, const std::string& value)
-    {
-        if (name == "--sidechain")
-            setOnce (options.sidechainPath, name, value);
-        else if (name == "--state")
-            setOnce (options.statePath, name, value);
-        else if (name == "--save-state")
-            setOnce (options.saveStatePath, name, value);
-        else if (name == "--program")
-            program (value);
-        else if (name == "--set" || name == "--set-normalised")
+void readValues (const CommandLine::Reader& reader, RenderOptions& options)
+{
+    options.quiet = reader.has ("--quiet");
+    options.compensateLatency = ! reader.has ("--no-latency-compensation");
+    options.listParameters = reader.has ("--list-parameters");
+
+    options.sidechainPath = fileName (reader, "--sidechain");
+    options.statePath = fileName (reader, "--state");
+    options.saveStatePath = fileName (reader, "--save-state");
+    options.outputDirectory = fileName (reader, "--output-dir");
+
+    // The range is the processor's; checked once it exists.
+    if (const auto program = reader.single ("--program"))
+        options.program = wholeNumber ("--program", *program, INT_MIN, INT_MAX);
+    if (const auto text = reader.single ("--precision"))
+        options.precision = precision (*text);
+    if (const auto text = reader.single ("--channels"))
+        options.outputChannels = wholeNumber ("--channels", *text, 1, 2);
+    if (const auto text = reader.single ("--block"))
+        options.blockSize = wholeNumber ("--block", *text, 1, maxBlockSize);
+    if (const auto text = reader.single ("--bits"))
+        options.bits = bits (*text);
+    if (const auto text = reader.single ("--jobs"))
+        options.jobs = wholeNumber ("--jobs", *text, 1, maxJobs);
+
+    for (const auto& [name, value] : reader.inOrder())
+        if (name == "--set" || name == "--set-normalised")
             options.settings.push_back (parseSetting (name, value));
-        else if (name == "--precision")
-            precision (value);
-        else if (name == "--channels")
-            once (seenChannels, name), options.outputChannels = parseInteger (name, value, 1, 2);
-        else if (name == "--block")
-            once (seenBlock, name), options.blockSize = parseInteger (name, value, 1, maxBlockSize);
-        else if (name == "--bits")
-            bits (value);
-    }
-
-private:
-    static void once (bool& seen, const std::string& name)
-    {
-        if (seen)
-            throw UsageError (name + " is given more than once");
-        seen = true;
-    }
-
-    void program (const std::string& value)
-    {
-        if (options.program)
-            throw UsageError ("--program is given more than once");
-        // The range is the processor's; checked once it exists.
-        options.program = parseInteger ("--program", value, INT_MIN, INT_MAX);
-    }
-
-    void precision (const std::string& value)
-    {
-        once (seenPrecision, "--precision");
-        if (value == "double")
-            options.precision = Precision::doublePrecision;
-        else if (value == "float")
-            options.precision = Precision::singlePrecision;
-        else
-            throw UsageError ("--precision expects 'double' or 'float', not '" + value + "'");
-    }
-
-    void bits (const std::string& value)
-    {
-        once (seenBits, "--bits");
-        const int b = parseInteger ("--bits", value, 16, 32);
-        if (b != 16 && b != 24 && b != 32)
-            throw UsageError ("--bits expects 16, 24 or 32, not '" + value + "'");
-        options.bits = b;
-    }
-
-    RenderOptions& options;
-    bool seenChannels = false, seenBlock = false, seenPrecision = false, seenBits = false;
-};
+}
 
 void checkPositionals (RenderOptions& options, const std::vector<std::string>& positionals)
 {
+    const bool anyEmpty = std::any_of (positionals.begin(), positionals.end(), [] (const auto& p) { return p.empty(); });
+
+    if (options.rendersBatch())
+    {
+        if (positionals.empty())
+            throw UsageError ("--output-dir needs INPUT files");
+        if (anyEmpty)
+            throw UsageError ("INPUT must not be empty");
+        options.batchInputs = positionals;
+        return;
+    }
+
     if (positionals.size() > 2)
-        throw UsageError ("unexpected argument '" + positionals[2] + "'");
+        throw UsageError ("unexpected argument '" + positionals[2] + "' (several INPUT files need --output-dir)");
     if (positionals.size() == 1)
         throw UsageError ("missing OUTPUT file after '" + positionals[0] + "'");
 
     if (positionals.size() == 2)
     {
-        if (positionals[0].empty() || positionals[1].empty())
+        if (anyEmpty)
             throw UsageError ("INPUT and OUTPUT must not be empty");
         options.inputPath = positionals[0];
         options.outputPath = positionals[1];
@@ -162,68 +124,28 @@ void checkPositionals (RenderOptions& options, const std::vector<std::string>& p
 
 RenderOptions parseCommandLine (const std::vector<std::string>& arguments)
 {
+    CommandLine::Reader reader;
+    for (const auto* name : flagNames)
+        reader.flag (name);
+    for (const auto* name : optionNames)
+        reader.option (name);
+    reader.read (arguments);
+
     RenderOptions options;
-    Parser parser (options);
-    std::vector<std::string> positionals;
-    bool optionsEnded = false;
-
-    for (std::size_t i = 0; i < arguments.size(); ++i)
-    {
-        const std::string& argument = arguments[i];
-
-        if (optionsEnded || argument.size() < 2 || argument[0] != '-')
-        {
-            positionals.push_back (argument);
-            continue;
-        }
-        if (argument == "--")
-        {
-            optionsEnded = true;
-            continue;
-        }
-        if (argument == "-h")
-        {
-            options.showHelp = true;
-            continue;
-        }
-
-        const auto equals = argument.find ('=');
-        const std::string name = argument.substr (0, equals);
-        const bool hasInlineValue = equals != std::string::npos;
-
-        if (flagOptions.count (name) != 0)
-        {
-            if (hasInlineValue)
-                throw UsageError ("option " + name + " takes no value");
-            parser.flag (name);
-        }
-        else if (valueOptions.count (name) != 0)
-        {
-            std::string value;
-            if (hasInlineValue)
-                value = argument.substr (equals + 1);
-            else if (i + 1 < arguments.size())
-                value = arguments[++i];
-            else
-                throw UsageError ("option " + name + " needs a value");
-            parser.valued (name, value);
-        }
-        else
-        {
-            throw UsageError ("unknown option '" + name + "'");
-        }
-    }
-
+    options.showHelp = reader.has ("--help");
+    options.showVersion = reader.has ("--version");
     if (options.showHelp || options.showVersion)
         return options;
 
-    checkPositionals (options, positionals);
+    readValues (reader, options);
+    checkPositionals (options, reader.positionals());
     return options;
 }
 
 std::string usageText()
 {
     return R"(Usage: ferrovox-render [OPTIONS] INPUT OUTPUT
+       ferrovox-render [OPTIONS] --output-dir DIR INPUT...
        ferrovox-render [OPTIONS] --save-state FILE
        ferrovox-render --list-parameters
 
@@ -256,15 +178,22 @@ Processing:
   --bits 32|24|16           output sample format: 32-bit float (default), 24- or
                             16-bit integer
 
+Several files:
+  --output-dir DIR          render every INPUT into DIR, each named after its INPUT
+                            with the extension .wav (take.flac gives DIR/take.wav);
+                            the settings apply to every file
+  --jobs N                  render N files at once, 1 to 64 (default: one per core)
+
 Other:
   --quiet                   no progress display
   --list-parameters         list control IDs, their ranges and the factory programs
   --version                 print the version
   -h, --help                print this help
 
-Exit status: 0 on success, 1 when a file cannot be read or written, 2 for a mistake
-in the command line (unknown option or control, value out of range, OUTPUT that
-would overwrite INPUT).
+Exit status: 0 on success, 1 when a file cannot be read or written (with
+--output-dir: when any file failed; the others are still rendered, and every
+failed file is named), 2 for a mistake in the command line (unknown option or
+control, value out of range, OUTPUT that would overwrite INPUT).
 )";
 }
 

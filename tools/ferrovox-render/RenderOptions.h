@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CommandLine.h"
+
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -9,10 +11,7 @@ namespace Quill::Render
 {
 
 // A mistake in the command line itself: the caller exits with status 2.
-struct UsageError : std::runtime_error
-{
-    using std::runtime_error::runtime_error;
-};
+using UsageError = CommandLine::UsageError;
 
 // A failure while doing the work (files, formats, writing): the caller exits with status 1.
 struct RenderError : std::runtime_error
@@ -38,8 +37,14 @@ struct RenderOptions
     bool quiet = false;
     bool compensateLatency = true;
 
+    // One file: INPUT OUTPUT.
     std::string inputPath;
     std::string outputPath;
+    // Several: INPUT... --output-dir DIR, rendered on `jobs` threads (0: one per core).
+    std::vector<std::string> batchInputs;
+    std::string outputDirectory;
+    int jobs = 0;
+
     std::string sidechainPath;
     std::string statePath;
     std::string saveStatePath;
@@ -53,9 +58,11 @@ struct RenderOptions
     int bits = 32;
 
     bool rendersAudio() const { return ! inputPath.empty(); }
+    bool rendersBatch() const { return ! outputDirectory.empty(); }
 };
 
 constexpr int maxBlockSize = 65536;
+constexpr int maxJobs = 64;
 
 // Throws UsageError with a one-line message.
 RenderOptions parseCommandLine (const std::vector<std::string>& arguments);

@@ -2,16 +2,23 @@
 
 #include "ParameterSettings.h"
 #include "PendingFile.h"
+#include "Progress.h"
 
 #include "product/Processor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <ostream>
-#include <unistd.h>
+#include <sstream>
+#include <thread>
 #include <vector>
 
 namespace Quill::Render
@@ -212,32 +219,6 @@ void applySettings (FerrovoxProcessor& processor, const Layout& layout, const Re
 // ---------------------------------------------------------------------------------------------
 // Rendering
 
-class Progress
-{
-public:
-    Progress (std::ostream& s, bool enabled) : stream (s), shown (enabled), interactive (::isatty (STDERR_FILENO) != 0) {}
-
-    void update (juce::int64 done, juce::int64 total)
-    {
-        if (! shown || total <= 0)
-            return;
-        const int percent = (int) (done * 100 / total);
-        if (percent == lastPercent || (! interactive && percent % 10 != 0))
-            return;
-        lastPercent = percent;
-        stream << (interactive ? "\r" : "") << "ferrovox-render: " << percent << "%" << (interactive ? "" : "\n")
-               << std::flush;
-        if (interactive && percent == 100)
-            stream << "\n" << std::flush;
-    }
-
-private:
-    std::ostream& stream;
-    const bool shown;
-    const bool interactive;
-    int lastPercent = -1;
-};
-
 // Reads `count` samples from `position` into the first channels of `destination`; samples at
 // or after `end` are silence.
 void readBlock (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& destination, juce::int64 position,
@@ -274,7 +255,7 @@ struct RenderPlan
 
 template <typename Sample>
 void renderSamples (FerrovoxProcessor& processor, juce::AudioFormatReader& input, juce::AudioFormatReader* sidechain,
-                    juce::AudioFormatWriter& writer, const RenderPlan& plan, int blockSize, Progress& progress)
+                    juce::AudioFormatWriter& writer, const RenderPlan& plan, int blockSize, ProgressListener& progress)
 {
     const int channels = bufferChannels (processor);
     juce::AudioBuffer<Sample> storage (channels, blockSize);
@@ -331,7 +312,7 @@ void verifyWritten (const std::string& temporaryPath, const RenderPlan& plan, do
 }
 
 void renderFile (FerrovoxProcessor& processor, juce::AudioFormatReader& input, juce::AudioFormatReader* sidechain,
-                 const Layout& layout, const RenderOptions& options, PendingFile& output, std::ostream& progressStream)
+                 const Layout& layout, const RenderOptions& options, PendingFile& output, ProgressListener& progress)
 {
     RenderPlan plan;
     plan.length = input.lengthInSamples;
@@ -341,7 +322,7 @@ void renderFile (FerrovoxProcessor& processor, juce::AudioFormatReader& input, j
     {
         auto stream = std::make_unique<juce::FileOutputStream> (juce::File (output.temporaryPath()));
         if (stream->failedToOpen())
-            throw RenderError ("cannot write '" + options.outputPath + "': "
+            throw RenderError ("cannot write '" + output.targetPath() + "': "
                                + stream->getStatus().getErrorMessage().toStdString());
         auto* rawStream = stream.get();
 
@@ -352,7 +333,6 @@ void renderFile (FerrovoxProcessor& processor, juce::AudioFormatReader& input, j
             throw RenderError ("cannot write a WAV file at " + std::to_string (layout.sampleRate) + " Hz");
         stream.release(); // the writer owns it now
 
-        Progress progress (progressStream, ! options.quiet && (double) plan.length > progressAfterSeconds * layout.sampleRate);
         if (options.precision == Precision::doublePrecision)
             renderSamples<double> (processor, input, sidechain, *writer, plan, options.blockSize, progress);
         else
@@ -373,16 +353,16 @@ struct Inputs
     Layout layout;
 };
 
-Inputs openInputs (const RenderOptions& options, std::ostream& warnings)
+Inputs openInputs (const RenderOptions& options, const std::string& inputPath, std::ostream& warnings)
 {
     Inputs inputs;
-    if (! options.rendersAudio())
+    if (inputPath.empty())
         return inputs;
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
 
-    inputs.main = openAudio (formats, options.inputPath, "INPUT", warnings);
+    inputs.main = openAudio (formats, inputPath, "INPUT", warnings);
     auto& layout = inputs.layout;
     layout.sampleRate = inputs.main->sampleRate;
     layout.inputChannels = (int) inputs.main->numChannels;
@@ -411,6 +391,156 @@ std::vector<ResolvedSetting> resolveSettings (FerrovoxProcessor& processor, cons
         resolved.push_back (catalogue.resolve (setting));
     return resolved;
 }
+
+// ---------------------------------------------------------------------------------------------
+// Several files
+
+struct BatchFile
+{
+    std::string input;
+    std::string output;
+};
+
+std::vector<BatchFile> planBatch (const RenderOptions& options)
+{
+    namespace fs = std::filesystem;
+    std::vector<BatchFile> files;
+    std::map<std::string, std::string> inputOfOutput;
+    for (const auto& input : options.batchInputs)
+    {
+        const auto output = (fs::path (options.outputDirectory) / fs::path (input).filename().replace_extension (".wav")).string();
+        const auto [previous, added] = inputOfOutput.emplace (fs::path (output).lexically_normal().string(), input);
+        if (! added)
+            throw UsageError ("INPUT '" + previous->second + "' and '" + input + "' would both be written to '" + output + "'");
+        files.push_back ({ input, output });
+    }
+
+    for (const auto& file : files)
+    {
+        for (const auto& input : options.batchInputs)
+            if (isSameFile (file.output, input))
+                throw UsageError ("the output '" + file.output + "' is the same file as INPUT '" + input + "'; refusing to overwrite it");
+        for (const auto& [role, path] : { std::pair<std::string, std::string> { "--sidechain file", options.sidechainPath },
+                                          { "--state file", options.statePath }, { "--save-state file", options.saveStatePath } })
+            if (! path.empty() && isSameFile (file.output, path))
+                throw UsageError ("the output '" + file.output + "' is the same file as the " + role + " '" + path + "'");
+    }
+    return files;
+}
+
+void makeOutputDirectory (const std::string& path)
+{
+    std::error_code error;
+    std::filesystem::create_directories (path, error);
+    if (! std::filesystem::is_directory (path))
+        throw RenderError ("cannot make the output folder '" + path + "'" + (error ? ": " + error.message() : ""));
+}
+
+// Everything a render shares with the others; the set-up lock serialises what a host does on
+// its message thread (making, configuring, restoring and destroying processors), so that only
+// the processing itself runs side by side, as it does in a host.
+struct BatchContext
+{
+    const RenderOptions& options;
+    const juce::MemoryBlock* state;
+    const std::vector<ResolvedSetting>& settings;
+    std::mutex setUpLock;
+};
+
+void renderBatchFile (BatchContext& context, const BatchFile& file, std::ostream& warnings, ProgressListener& progress)
+{
+    const auto& options = context.options;
+    PendingFile output (file.output);
+    const auto inputs = openInputs (options, file.input, warnings);
+
+    std::unique_ptr<FerrovoxProcessor> processor;
+    {
+        const std::lock_guard<std::mutex> hold (context.setUpLock);
+        processor = std::make_unique<FerrovoxProcessor>();
+        configure (*processor, inputs.layout, options);
+        applySettings (*processor, inputs.layout, options, context.state, context.settings);
+    }
+    try
+    {
+        renderFile (*processor, *inputs.main, inputs.sidechain.get(), inputs.layout, options, output, progress);
+    }
+    catch (...)
+    {
+        const std::lock_guard<std::mutex> hold (context.setUpLock);
+        processor.reset();
+        throw;
+    }
+    const std::lock_guard<std::mutex> hold (context.setUpLock);
+    processor.reset();
+}
+
+int jobCount (const RenderOptions& options, std::size_t files)
+{
+    const int cores = std::max (1, (int) std::thread::hardware_concurrency());
+    const int wanted = options.jobs > 0 ? options.jobs : std::min (cores, maxJobs);
+    return std::max (1, std::min (wanted, (int) files));
+}
+
+void renderBatch (BatchContext& context, std::ostream& progressStream)
+{
+    const auto& options = context.options;
+    const auto files = planBatch (options);
+    makeOutputDirectory (options.outputDirectory);
+
+    std::vector<std::string> names;
+    for (const auto& file : files)
+        names.push_back (file.input);
+    BatchProgress display (progressStream, names, ! options.quiet);
+
+    std::vector<std::string> failures (files.size());
+    std::atomic<std::size_t> next { 0 };
+    const auto work = [&] {
+        for (auto index = next++; index < files.size(); index = next++)
+        {
+            std::ostringstream warnings;
+            BatchProgress::Listener progress (display, index);
+            try
+            {
+                renderBatchFile (context, files[index], warnings, progress);
+            }
+            catch (const std::exception& e)
+            {
+                failures[index] = files[index].input + ": " + e.what();
+            }
+            display.finished (index, failures[index], warnings.str());
+        }
+    };
+
+    const auto started = std::chrono::steady_clock::now();
+    const int jobs = jobCount (options, files.size());
+    std::vector<std::thread> workers;
+    for (int j = 1; j < jobs; ++j)
+        workers.emplace_back (work);
+    work();
+    for (auto& worker : workers)
+        worker.join();
+    display.close();
+
+    std::vector<std::string> failed;
+    for (std::size_t i = 0; i < files.size(); ++i)
+        if (! failures[i].empty())
+            failed.push_back (files[i].input);
+
+    if (! failed.empty())
+    {
+        std::string list;
+        for (const auto& name : failed)
+            list += (list.empty() ? "" : ", ") + name;
+        throw RenderError (std::to_string (failed.size()) + " of " + std::to_string (files.size()) + " files failed: " + list);
+    }
+    if (! options.quiet)
+    {
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+        progressStream << "ferrovox-render: " << files.size() << (files.size() == 1 ? " file" : " files") << " rendered into '"
+                       << options.outputDirectory << "' in " << juce::String (took.count(), 1) << " s on " << jobs
+                       << (jobs == 1 ? " thread" : " threads") << std::endl;
+    }
+}
 } // namespace
 
 void run (const RenderOptions& options, std::ostream& out, std::ostream& progress)
@@ -421,7 +551,7 @@ void run (const RenderOptions& options, std::ostream& out, std::ostream& progres
     if (options.listParameters)
     {
         out << ParameterCatalogue (processor).describe();
-        if (options.inputPath.empty() && options.saveStatePath.empty())
+        if (! options.rendersAudio() && ! options.rendersBatch() && options.saveStatePath.empty())
             return;
     }
 
@@ -436,7 +566,22 @@ void run (const RenderOptions& options, std::ostream& out, std::ostream& progres
     if (! options.statePath.empty())
         state = std::make_unique<juce::MemoryBlock> (loadState (options.statePath, processor.valueTreeState.state.getType()));
 
-    const auto inputs = openInputs (options, progress);
+    if (options.rendersBatch())
+    {
+        BatchContext context { options, state.get(), settings, {} };
+        renderBatch (context, progress);
+        if (! options.saveStatePath.empty())
+        {
+            configure (processor, Layout(), options);
+            applySettings (processor, Layout(), options, state.get(), settings);
+            juce::MemoryBlock savedState;
+            processor.getStateInformation (savedState);
+            writeFileAtomically (options.saveStatePath, savedState.getData(), savedState.getSize());
+        }
+        return;
+    }
+
+    const auto inputs = openInputs (options, options.inputPath, progress);
     const auto& layout = inputs.layout;
 
     configure (processor, layout, options);
@@ -447,7 +592,10 @@ void run (const RenderOptions& options, std::ostream& out, std::ostream& progres
         processor.getStateInformation (savedState);
 
     if (inputs.main != nullptr)
-        renderFile (processor, *inputs.main, inputs.sidechain.get(), layout, options, *output, progress);
+    {
+        FileProgress shown (progress, ! options.quiet && (double) inputs.main->lengthInSamples > progressAfterSeconds * layout.sampleRate);
+        renderFile (processor, *inputs.main, inputs.sidechain.get(), layout, options, *output, shown);
+    }
 
     if (! options.saveStatePath.empty())
         writeFileAtomically (options.saveStatePath, savedState.getData(), savedState.getSize());
