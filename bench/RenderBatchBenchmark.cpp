@@ -69,7 +69,7 @@ void BatchRender (benchmark::State& state)
             state.SkipWithError ("ferrovox-render failed");
 
     state.counters["audio_seconds_per_second"] = benchmark::Counter (fileCount * fileSeconds * (double) state.iterations(),
-                                                                      benchmark::Counter::kIsRate);
+                                                                     benchmark::Counter::kIsRate);
 }
 
 BENCHMARK (BatchRender)->ArgName ("jobs")->Arg (1)->Arg (2)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1)->Repetitions (3);

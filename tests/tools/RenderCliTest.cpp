@@ -5,11 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,8 +21,8 @@ using RenderTest::FileKind;
 using RenderTest::makeSignal;
 using RenderTest::readAudio;
 using RenderTest::readBytes;
-using RenderTest::RunResult;
 using RenderTest::runRenderer;
+using RenderTest::RunResult;
 using RenderTest::writeAudio;
 
 constexpr int latency = 32;
@@ -303,9 +303,7 @@ TEST_F (RenderCli, ProgramThreeIsApplied)
     EXPECT_GT (maxDifference (byDefault.samples, byProgram.samples), 0.01);
 
     const std::vector<std::pair<const char*, const char*>> values {
-        { "Power", "1" }, { "Mode", "1" }, { "Link", "1" }, { "Input", "0.508082" }, { "MakeUp", "0.5" },
-        { "Thresh", "0.34625" }, { "Attack", "0" }, { "Release", "1" }, { "Mix", "1" }, { "SC High", "0" },
-        { "SC Low", "1" }, { "SC Listen", "0" }, { "VU Mode", "0.5" }
+        { "Power", "1" }, { "Mode", "1" }, { "Link", "1" }, { "Input", "0.508082" }, { "MakeUp", "0.5" }, { "Thresh", "0.34625" }, { "Attack", "0" }, { "Release", "1" }, { "Mix", "1" }, { "SC High", "0" }, { "SC Low", "1" }, { "SC Listen", "0" }, { "VU Mode", "0.5" }
     };
     std::vector<std::string> arguments;
     for (const auto& [name, value] : values)

@@ -67,7 +67,11 @@ long long wholeNumber (const std::string& option, const std::string& text, long 
 
 // "NAME=VALUE" split at the first or last '=' as the tool's names allow; nothing when either
 // side is empty or there is no '='.
-enum class Split { atFirstEquals, atLastEquals };
+enum class Split
+{
+    atFirstEquals,
+    atLastEquals
+};
 std::optional<std::pair<std::string, std::string>> nameAndValue (const std::string& text, Split split);
 
 // Prints "TOOL: MESSAGE (see TOOL --help)" on one line and returns usageExitStatus.

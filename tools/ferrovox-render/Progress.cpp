@@ -37,7 +37,8 @@ void FileProgress::update (std::int64_t done, std::int64_t total)
     lastPercent = percent;
     stream << (interactive ? "\r" : "") << prefix << percent << "%" << (interactive ? "" : "\n") << std::flush;
     if (interactive && percent == 100)
-        stream << "\n" << std::flush;
+        stream << "\n"
+               << std::flush;
 }
 
 BatchProgress::BatchProgress (std::ostream& s, std::vector<std::string> fileNames, bool enabled)
@@ -59,7 +60,8 @@ void BatchProgress::show (std::size_t file, const std::string& state)
     const std::string line = prefix + names[file] + ": " + state;
     if (! interactive)
     {
-        stream << line << "\n" << std::flush;
+        stream << line << "\n"
+               << std::flush;
         return;
     }
     // Up to the file's line, rewrite it, and back down below the last one.

@@ -19,7 +19,11 @@ struct RenderError : std::runtime_error
     using std::runtime_error::runtime_error;
 };
 
-enum class Precision { singlePrecision, doublePrecision };
+enum class Precision
+{
+    singlePrecision,
+    doublePrecision
+};
 
 // One --set or --set-normalised, kept in command-line order.
 struct ParameterSetting

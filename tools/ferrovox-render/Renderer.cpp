@@ -248,8 +248,8 @@ void copyIntoBus (const juce::AudioProcessor& processor, int bus, const juce::Au
 
 struct RenderPlan
 {
-    juce::int64 length = 0;  // samples in and out
-    int latency = 0;         // leading output samples dropped, trailing silence fed
+    juce::int64 length = 0; // samples in and out
+    int latency = 0;        // leading output samples dropped, trailing silence fed
     int outputChannels = 0;
 };
 
@@ -421,7 +421,8 @@ std::vector<BatchFile> planBatch (const RenderOptions& options)
             if (isSameFile (file.output, input))
                 throw UsageError ("the output '" + file.output + "' is the same file as INPUT '" + input + "'; refusing to overwrite it");
         for (const auto& [role, path] : { std::pair<std::string, std::string> { "--sidechain file", options.sidechainPath },
-                                          { "--state file", options.statePath }, { "--save-state file", options.saveStatePath } })
+                                          { "--state file", options.statePath },
+                                          { "--save-state file", options.saveStatePath } })
             if (! path.empty() && isSameFile (file.output, path))
                 throw UsageError ("the output '" + file.output + "' is the same file as the " + role + " '" + path + "'");
     }
