@@ -28,7 +28,7 @@ const std::string pluginUri = FERROVOX_LV2_URI;
 
 struct Result
 {
-    int exitCode = -1;   // -1 when the program did not exit normally
+    int exitCode = -1; // -1 when the program did not exit normally
     int signal = 0;
     std::string out, err;
 };
@@ -119,8 +119,7 @@ Quill::AudioData sine (double decibels, double frequency, int frames)
     auto a = silence (2, frames);
     const double amplitude = std::pow (10.0, decibels / 20.0);
     for (int n = 0; n < frames; ++n)
-        a.channels[0][(size_t) n] = a.channels[1][(size_t) n]
-            = (float) (amplitude * std::sin (2.0 * M_PI * frequency * n / sampleRate));
+        a.channels[0][(size_t) n] = a.channels[1][(size_t) n] = (float) (amplitude * std::sin (2.0 * M_PI * frequency * n / sampleRate));
     return a;
 }
 
@@ -351,7 +350,8 @@ TEST_F (Lv2Render, ListsTheControlsWithRangesAndDefaults)
     for (const auto& e : expected)
     {
         const auto it = controls.find (e.symbol);
-        ASSERT_NE (it, controls.end()) << e.symbol << "\n" << r.out;
+        ASSERT_NE (it, controls.end()) << e.symbol << "\n"
+                                       << r.out;
         const auto& c = it->second;
         EXPECT_EQ (c.kind, "parameter") << e.symbol;
         EXPECT_EQ (c.name, e.name);
@@ -442,8 +442,8 @@ INSTANTIATE_TEST_SUITE_P (
         FailureCase { "MissingOutput", { pluginUri, "IN" }, 2, "expected PLUGIN_URI INPUT.wav OUTPUT.wav" },
         FailureCase { "UnknownOption", { "--gain", pluginUri, "IN", "OUT" }, 2, "unknown option '--gain'" },
         FailureCase { "SetWithoutValue", { "--set", "Mix", pluginUri, "IN", "OUT" }, 2, "--set needs SYMBOL=VALUE" },
-        FailureCase { "ZeroBlock", { "--block", "0", pluginUri, "IN", "OUT" }, 2, "--block needs" },
-        FailureCase { "TextBlock", { "--block", "lots", pluginUri, "IN", "OUT" }, 2, "--block needs" },
+        FailureCase { "ZeroBlock", { "--block", "0", pluginUri, "IN", "OUT" }, 2, "--block expects a whole number from 1 to 1048576" },
+        FailureCase { "TextBlock", { "--block", "lots", pluginUri, "IN", "OUT" }, 2, "--block expects a whole number" },
         FailureCase { "MissingInput", { pluginUri, "/nonexistent/in.wav", "OUT" }, 1, "no such file" },
         FailureCase { "FolderAsInput", { pluginUri, "/tmp", "OUT" }, 1, "not a file" },
         FailureCase { "TextAsInput", { pluginUri, "TEXT", "OUT" }, 1, "not a RIFF WAVE file" },

@@ -1,9 +1,9 @@
 #include "ParameterSettings.h"
 
+#include "shared/base_processor/ParameterText.h"
+
 #include <cctype>
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <sstream>
 
 namespace Quill::Render
@@ -30,35 +30,11 @@ bool equalsIgnoringCase (const std::string& a, const std::string& b)
     return true;
 }
 
-// Length of the decimal number at the start of `text`: sign, digits, point, exponent.
+// Length of the decimal number at the start of `text`, 0 when there is none.
 std::size_t numberLength (const std::string& text)
 {
-    std::size_t i = 0;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        ++i;
-    std::size_t digits = 0;
-    while (i < text.size() && std::isdigit ((unsigned char) text[i]))
-        ++i, ++digits;
-    if (i < text.size() && text[i] == '.')
-        ++i;
-    while (i < text.size() && std::isdigit ((unsigned char) text[i]))
-        ++i, ++digits;
-    if (digits == 0)
-        return 0;
-
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E'))
-    {
-        std::size_t j = i + 1;
-        if (j < text.size() && (text[j] == '+' || text[j] == '-'))
-            ++j;
-        if (j < text.size() && std::isdigit ((unsigned char) text[j]))
-        {
-            while (j < text.size() && std::isdigit ((unsigned char) text[j]))
-                ++j;
-            i = j;
-        }
-    }
-    return i;
+    const auto number = readLeadingNumber (text);
+    return number ? number->length : 0;
 }
 
 // The text a control shows after its number, such as "dB"; empty for choices.
@@ -88,16 +64,11 @@ std::string joined (const juce::StringArray& items)
 bool readQuantity (const std::string& text, const std::string& unit, double& quantity)
 {
     const auto trimmed = trim (text);
-    const auto length = numberLength (trimmed);
-    if (length == 0)
+    const auto number = readLeadingNumber (trimmed);
+    if (! number)
         return false;
 
-    errno = 0;
-    const double value = std::strtod (trimmed.substr (0, length).c_str(), nullptr);
-    if (errno == ERANGE || ! std::isfinite (value))
-        return false;
-
-    auto rest = trim (trimmed.substr (length));
+    auto rest = trim (trimmed.substr (number->length));
     double multiplier = 1.0;
     if (unit == "Hz" && ! rest.empty() && (rest[0] == 'k' || rest[0] == 'K'))
     {
@@ -108,7 +79,7 @@ bool readQuantity (const std::string& text, const std::string& unit, double& qua
     if (! rest.empty() && ! equalsIgnoringCase (rest, unit))
         return false;
 
-    quantity = value * multiplier;
+    quantity = number->value * multiplier;
     return true;
 }
 
@@ -149,12 +120,10 @@ int ParameterCatalogue::findIndex (const std::string& name) const
 float ParameterCatalogue::valueFromNormalisedText (const std::string& name, const std::string& text)
 {
     const auto trimmed = trim (text);
-    const auto length = numberLength (trimmed);
-    errno = 0;
-    const double value = length > 0 ? std::strtod (trimmed.c_str(), nullptr) : 0.0;
-
-    if (length == 0 || length != trimmed.size() || errno == ERANGE || ! std::isfinite (value))
+    const auto number = readLeadingNumber (trimmed);
+    if (! number || number->length != trimmed.size())
         throw UsageError ("--set-normalised " + name + ": '" + text + "' is not a number");
+    const double value = number->value;
     if (value < 0.0 || value > 1.0)
         throw UsageError ("--set-normalised " + name + ": " + trimmed + " is outside 0 to 1");
     return (float) value;

@@ -1,5 +1,6 @@
 // lv2-render: runs an audio file through an LV2 effect plug-in, offline.
 
+#include "CommandLine.h"
 #include "Lv2Renderer.h"
 #include "Wav.h"
 
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,6 +35,7 @@ constexpr int exitUsage = 2;
 
 struct Options
 {
+    bool help = false;
     bool listParams = false;
     bool compensate = false;
     int blockSize = 512;
@@ -46,53 +49,35 @@ int fail (const std::string& message, int code = exitFailure)
     return code;
 }
 
-bool parseBlockSize (const std::string& text, int& value)
-{
-    char* end = nullptr;
-    const long v = std::strtol (text.c_str(), &end, 10);
-    if (text.empty() || end != text.c_str() + text.size() || v < 1 || v > (1 << 20))
-        return false;
-    value = (int) v;
-    return true;
-}
+constexpr long long maxBlockSize = 1 << 20;
 
-// Returns an empty string when the arguments make sense.
-std::string parseArguments (int argc, char** argv, Options& options)
+Options parseArguments (const std::vector<std::string>& arguments)
 {
-    for (int i = 1; i < argc; ++i)
+    Quill::CommandLine::Reader reader;
+    reader.flag ("-h,--help").flag ("--list-params").flag ("--compensate").option ("--block").option ("--set");
+    reader.read (arguments);
+
+    Options options;
+    options.help = reader.has ("--help");
+    if (options.help)
+        return options;
+    options.listParams = reader.has ("--list-params");
+    options.compensate = reader.has ("--compensate");
+    if (const auto block = reader.single ("--block"))
+        options.blockSize = (int) Quill::CommandLine::wholeNumber ("--block", *block, 1, maxBlockSize);
+    for (const auto& setting : reader.values ("--set"))
     {
-        const std::string arg = argv[i];
-        const bool hasNext = i + 1 < argc;
-
-        if (arg == "--list-params")
-            options.listParams = true;
-        else if (arg == "--compensate")
-            options.compensate = true;
-        else if (arg == "--block")
-        {
-            if (! hasNext || ! parseBlockSize (argv[++i], options.blockSize))
-                return "--block needs a whole number of samples from 1 to 1048576";
-        }
-        else if (arg == "--set")
-        {
-            if (! hasNext)
-                return "--set needs SYMBOL=VALUE";
-            const std::string setting = argv[++i];
-            const auto eq = setting.rfind ('=');
-            if (eq == std::string::npos || eq == 0 || eq + 1 == setting.size())
-                return "--set needs SYMBOL=VALUE, got '" + setting + "'";
-            options.settings.emplace_back (setting.substr (0, eq), setting.substr (eq + 1));
-        }
-        else if (arg.size() > 1 && arg[0] == '-')
-            return "unknown option '" + arg + "'";
-        else
-            options.positional.push_back (arg);
+        const auto split = Quill::CommandLine::nameAndValue (setting, Quill::CommandLine::Split::atLastEquals);
+        if (! split)
+            throw Quill::CommandLine::UsageError ("--set needs SYMBOL=VALUE, got '" + setting + "'");
+        options.settings.push_back (*split);
     }
+    options.positional = reader.positionals();
 
     const auto count = options.positional.size();
     if (count == 3 || (count == 1 && options.listParams))
-        return {};
-    return count == 0 ? "no plug-in URI given" : "expected PLUGIN_URI INPUT.wav OUTPUT.wav";
+        return options;
+    throw Quill::CommandLine::UsageError (count == 0 ? "no plug-in URI given" : "expected PLUGIN_URI INPUT.wav OUTPUT.wav");
 }
 
 // Caught before rendering rather than after it.
@@ -160,15 +145,18 @@ int run (int argc, char** argv)
     makeLv2PathAbsolute();
 
     Options options;
-    if (argc == 2 && (std::string (argv[1]) == "--help" || std::string (argv[1]) == "-h"))
+    try
+    {
+        options = parseArguments (std::vector<std::string> (argv + 1, argv + argc));
+    }
+    catch (const Quill::CommandLine::UsageError& e)
+    {
+        return Quill::CommandLine::reportUsageError (std::cerr, "lv2-render", e.what());
+    }
+    if (options.help)
     {
         std::fputs (usage, stdout);
         return 0;
-    }
-    if (const auto error = parseArguments (argc, argv, options); ! error.empty())
-    {
-        std::fprintf (stderr, "lv2-render: %s\n%s", error.c_str(), usage);
-        return exitUsage;
     }
 
     const bool renders = options.positional.size() == 3;

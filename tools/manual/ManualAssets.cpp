@@ -1,8 +1,10 @@
 // Makes the manual's pictures and tables from the plug-in itself, without opening a window: the
 // front panel as a host shows it, the settings menu as the framework draws it, and the factory
 // programs as the controls display them. Whatever the plug-in changes, the manual follows.
+#include "CommandLine.h"
 #include "product/Editor.h"
 #include "product/Processor.h"
+#include "shared/base_processor/ParameterText.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -11,15 +13,17 @@
 
 namespace
 {
-int usage()
+constexpr double maxScale = 4.0;
+
+int usage (std::ostream& out = std::cerr, int status = Quill::CommandLine::usageExitStatus)
 {
-    std::cerr << "Usage: ferrovox-manual-assets [--panel PNG] [--menu PNG] [--meter PNG] [--programs MD] [--scale S]\n"
-                 "  --panel PNG      the front panel with the factory defaults\n"
-                 "  --menu PNG       the settings menu with its \"GUI Size\" sub-menu open\n"
-                 "  --meter PNG      the VU meter at rest and while compressing, in GR mode\n"
-                 "  --programs MD    a Markdown table of the factory programs\n"
-                 "  --scale S        pictures at S times the editor's size (default 2)\n";
-    return 2;
+    out << "Usage: ferrovox-manual-assets [--panel PNG] [--menu PNG] [--meter PNG] [--programs MD] [--scale S]\n"
+           "  --panel PNG      the front panel with the factory defaults\n"
+           "  --menu PNG       the settings menu with its \"GUI Size\" sub-menu open\n"
+           "  --meter PNG      the VU meter at rest and while compressing, in GR mode\n"
+           "  --programs MD    a Markdown table of the factory programs\n"
+           "  --scale S        pictures at S times the editor's size (default 2)\n";
+    return status;
 }
 
 // The editor reads the user's settings; the pictures must not depend on them.
@@ -150,11 +154,16 @@ juce::Image menuPicture (Quill::FerrovoxEditor& editor, float scale)
     const auto& menu = editor.menu;
 
     std::vector<MenuRow> main {
-        { "Knob Mode", false, false, true },    { "Knob Sensitivity", false, false, true },
-        { "GUI Size", false, false, true, true }, { {}, true },
-        { "Check for Updates..." },              { "Open Manual..." },
-        { "About..." },                          { {}, true },
-        { "Plugin/DAW Info..." },                { "Save Preset..." },
+        { "Knob Mode", false, false, true },
+        { "Knob Sensitivity", false, false, true },
+        { "GUI Size", false, false, true, true },
+        { {}, true },
+        { "Check for Updates..." },
+        { "Open Manual..." },
+        { "About..." },
+        { {}, true },
+        { "Plugin/DAW Info..." },
+        { "Save Preset..." },
     };
     std::vector<MenuRow> sizes;
     const auto built = menu.buildMenu();
@@ -246,21 +255,37 @@ juce::String programsTable (Quill::FerrovoxProcessor& processor)
 
 int main (int argc, char** argv)
 {
+    const char* const outputOptions[] { "--panel", "--menu", "--meter", "--programs" };
     std::map<juce::String, juce::String> outputs;
     float scale = 2.0f;
-    for (int i = 1; i < argc; ++i)
+    try
     {
-        const juce::String arg (argv[i]);
-        if (i + 1 >= argc)
-            return usage();
-        if (arg == "--scale")
-            scale = juce::String (argv[++i]).getFloatValue();
-        else if (arg == "--panel" || arg == "--menu" || arg == "--meter" || arg == "--programs")
-            outputs[arg] = argv[++i];
-        else
-            return usage();
+        Quill::CommandLine::Reader reader;
+        for (const auto* name : outputOptions)
+            reader.option (name);
+        reader.option ("--scale").flag ("-h,--help");
+        reader.read (std::vector<std::string> (argv + 1, argv + argc));
+        if (reader.has ("--help"))
+            return usage (std::cout, 0);
+
+        for (const auto* name : outputOptions)
+            if (const auto path = reader.single (name))
+                outputs[name] = *path;
+        if (const auto text = reader.single ("--scale"))
+        {
+            const auto number = Quill::readLeadingNumber (*text);
+            if (! number || number->length != text->size() || number->value <= 0.0 || number->value > maxScale)
+                throw Quill::CommandLine::UsageError ("--scale expects a number above 0 and up to 4, not '" + *text + "'");
+            scale = (float) number->value;
+        }
+        if (! reader.positionals().empty())
+            throw Quill::CommandLine::UsageError ("unexpected argument '" + reader.positionals().front() + "'");
     }
-    if (outputs.empty() || scale <= 0.0f || scale > 4.0f)
+    catch (const Quill::CommandLine::UsageError& e)
+    {
+        return Quill::CommandLine::reportUsageError (std::cerr, "ferrovox-manual-assets", e.what());
+    }
+    if (outputs.empty())
         return usage();
 
     const auto home = useEmptyHome();

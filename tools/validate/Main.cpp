@@ -18,7 +18,6 @@ namespace
 using namespace Quill::Validate;
 
 constexpr int exitChecksFailed = 1;
-constexpr int exitUsage = 2;
 
 // The check running when the plug-in takes the process down, for the last line of output.
 const char* volatile runningCheck = nullptr;
@@ -188,7 +187,6 @@ int main (int argc, char* argv[])
     }
     catch (const UsageError& e)
     {
-        std::cerr << "quill-validate: " << e.what() << " (see quill-validate --help)" << std::endl;
-        return exitUsage;
+        return Quill::CommandLine::reportUsageError (std::cerr, "quill-validate", e.what());
     }
 }

@@ -1,6 +1,6 @@
 #include "Options.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -10,128 +10,102 @@ namespace Quill::Validate
 
 namespace
 {
-long parseInteger (const std::string& text, const std::string& option, long lowest, long highest)
-{
-    errno = 0;
-    char* end = nullptr;
-    const long value = std::strtol (text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || errno != 0 || value < lowest || value > highest)
-        throw UsageError (option + " needs a whole number from " + std::to_string (lowest) + " to "
-                          + std::to_string (highest) + ", got '" + text + "'");
-    return value;
-}
-
 ParameterSetting parseSetting (const std::string& text)
 {
-    const auto equals = text.rfind ('=');
-    if (equals == std::string::npos || equals == 0)
+    const auto split = CommandLine::nameAndValue (text, CommandLine::Split::atLastEquals);
+    if (! split)
         throw UsageError ("--param needs \"Name=value\", got '" + text + "'");
-    const std::string valueText = text.substr (equals + 1);
+    const auto& [name, valueText] = *split;
     char* end = nullptr;
     const float value = std::strtof (valueText.c_str(), &end);
-    if (valueText.empty() || *end != '\0' || ! std::isfinite (value) || value < 0.0f || value > 1.0f)
-        throw UsageError ("--param " + text.substr (0, equals) + " needs a normalised value from 0 to 1, got '"
-                          + valueText + "'");
-    return { text.substr (0, equals), value };
+    if (*end != '\0' || ! std::isfinite (value) || value < 0.0f || value > 1.0f)
+        throw UsageError ("--param " + name + " needs a normalised value from 0 to 1, got '" + valueText + "'");
+    return { name, value };
 }
 
-// Walks the arguments, handing out option values and collecting the positional ones.
-class ArgumentReader
+const char* const renderOptions[] { "--in", "--out", "--param", "--block" };
+const char* const validateOptions[] { "--seed", "--only", "--latency", "--allowed-allocations-per-block" };
+const char* const validateFlags[] { "--skip-editor" };
+
+// Options of another mode are refused by name rather than silently ignored.
+void checkMode (const CommandLine::Reader& reader, Mode mode)
 {
-public:
-    explicit ArgumentReader (const std::vector<std::string>& a) : arguments (a) {}
-
-    bool next() { return ++index < arguments.size(); }
-    const std::string& current() const { return arguments[index]; }
-
-    const std::string& value()
+    if (mode != Mode::render)
+        for (const auto* name : renderOptions)
+            if (reader.has (name))
+                throw UsageError (std::string (name) + " belongs to the render mode");
+    if (mode != Mode::validate)
     {
-        if (index + 1 >= arguments.size())
-            throw UsageError (current() + " needs a value");
-        return arguments[++index];
+        for (const auto* name : validateOptions)
+            if (reader.has (name))
+                throw UsageError (std::string (name) + " belongs to validation, not to this mode");
+        for (const auto* name : validateFlags)
+            if (reader.has (name))
+                throw UsageError (std::string (name) + " belongs to validation, not to this mode");
     }
-
-private:
-    const std::vector<std::string>& arguments;
-    size_t index = (size_t) -1;
-};
-
-bool isRenderOption (const std::string& arg)
-{
-    return arg == "--in" || arg == "--out" || arg == "--param" || arg == "--block";
 }
 
-bool isValidateOption (const std::string& arg)
+int wholeNumber (const CommandLine::Reader& reader, const std::string& option, int fallback, int lowest)
 {
-    return arg == "--seed" || arg == "--only" || arg == "--skip-editor" || arg == "--latency"
-           || arg == "--allowed-allocations-per-block";
+    const auto text = reader.single (option);
+    return text ? (int) CommandLine::wholeNumber (option, *text, lowest, std::numeric_limits<int>::max()) : fallback;
 }
 } // namespace
 
 Options parseCommandLine (const std::vector<std::string>& arguments)
 {
     Options options;
-    std::vector<std::string> positional;
-    ArgumentReader reader (arguments);
-
-    size_t first = 0;
-    if (! arguments.empty() && arguments[0] == "render")
-        options.mode = Mode::render, first = 1;
-    else if (! arguments.empty() && arguments[0] == "open-once")
-        options.mode = Mode::openOnce, first = 1;
-    for (size_t i = 0; i < first; ++i)
-        reader.next();
-
-    constexpr long maxInt = std::numeric_limits<int>::max();
-    while (reader.next())
+    auto rest = arguments;
+    if (! rest.empty() && (rest[0] == "render" || rest[0] == "open-once"))
     {
-        const auto& arg = reader.current();
-        if (options.mode != Mode::render && isRenderOption (arg))
-            throw UsageError (arg + " belongs to the render mode");
-        if (options.mode != Mode::validate && isValidateOption (arg))
-            throw UsageError (arg + " belongs to validation, not to this mode");
-
-        if (arg == "--help" || arg == "-h")
-            options.mode = Mode::help;
-        else if (arg == "--list")
-            options.mode = Mode::listChecks;
-        else if (arg == "--seed")
-            options.seed = (unsigned) parseInteger (reader.value(), arg, 0, 4294967295L);
-        else if (arg == "--only")
-        {
-            const std::string list = reader.value();
-            size_t start = 0;
-            while (start <= list.size())
-            {
-                const auto comma = std::min (list.find (',', start), list.size());
-                if (comma > start)
-                    options.only.push_back (list.substr (start, comma - start));
-                start = comma + 1;
-            }
-        }
-        else if (arg == "--skip-editor")
-            options.skipEditor = true;
-        else if (arg == "--latency")
-            options.latency = (int) parseInteger (reader.value(), arg, 0, maxInt);
-        else if (arg == "--allowed-allocations-per-block")
-            options.allowedAllocationsPerBlock = (int) parseInteger (reader.value(), arg, 0, maxInt);
-        else if (arg == "--in")
-            options.inputPath = reader.value();
-        else if (arg == "--out")
-            options.outputPath = reader.value();
-        else if (arg == "--param")
-            options.settings.push_back (parseSetting (reader.value()));
-        else if (arg == "--block")
-            options.blockSize = (int) parseInteger (reader.value(), arg, 1, 65536);
-        else if (arg.size() > 1 && arg[0] == '-')
-            throw UsageError ("unknown option " + arg);
-        else
-            positional.push_back (arg);
+        options.mode = rest[0] == "render" ? Mode::render : Mode::openOnce;
+        rest.erase (rest.begin());
     }
 
+    CommandLine::Reader reader;
+    reader.flag ("-h,--help").flag ("--list");
+    for (const auto* name : validateFlags)
+        reader.flag (name);
+    for (const auto* name : validateOptions)
+        reader.option (name);
+    for (const auto* name : renderOptions)
+        reader.option (name);
+    reader.read (rest);
+
+    if (reader.has ("--help"))
+        options.mode = Mode::help;
+    else if (reader.has ("--list"))
+        options.mode = Mode::listChecks;
+    checkMode (reader, options.mode);
     if (options.mode == Mode::help || options.mode == Mode::listChecks)
         return options;
 
+    constexpr long long maxSeed = std::numeric_limits<unsigned>::max();
+    if (const auto seed = reader.single ("--seed"))
+        options.seed = (unsigned) CommandLine::wholeNumber ("--seed", *seed, 0, maxSeed);
+    for (const auto& list : reader.values ("--only"))
+    {
+        std::size_t start = 0;
+        while (start <= list.size())
+        {
+            const auto comma = std::min (list.find (',', start), list.size());
+            if (comma > start)
+                options.only.push_back (list.substr (start, comma - start));
+            start = comma + 1;
+        }
+    }
+    options.skipEditor = reader.has ("--skip-editor");
+    options.latency = wholeNumber (reader, "--latency", options.latency, 0);
+    if (reader.has ("--allowed-allocations-per-block"))
+        options.allowedAllocationsPerBlock = wholeNumber (reader, "--allowed-allocations-per-block", 0, 0);
+    options.inputPath = reader.single ("--in").value_or ("");
+    options.outputPath = reader.single ("--out").value_or ("");
+    for (const auto& setting : reader.values ("--param"))
+        options.settings.push_back (parseSetting (setting));
+    if (const auto block = reader.single ("--block"))
+        options.blockSize = (int) CommandLine::wholeNumber ("--block", *block, 1, maxBlockSize);
+
+    const auto& positional = reader.positionals();
     if (positional.empty())
         throw UsageError ("name a plug-in bundle (.vst3, or an LV2 bundle folder)");
     if (positional.size() > 2)

@@ -2,6 +2,8 @@
 
 // The command line of quill-validate.
 
+#include "CommandLine.h"
+
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -11,10 +13,9 @@
 namespace Quill::Validate
 {
 
-struct UsageError : std::runtime_error
-{
-    using std::runtime_error::runtime_error;
-};
+using UsageError = CommandLine::UsageError;
+
+constexpr int maxBlockSize = 65536;
 
 enum class Mode
 {
