@@ -24,6 +24,8 @@ packages=(
   lv2-dev liblilv-dev lilv-utils jalv jackd2 libsndfile1-dev
   # GUI tests
   xvfb xauth x11-utils imagemagick valgrind
+  # the Debian package: dependencies from the binaries, manual pages from --help, its checks
+  dpkg-dev file help2man man-db lintian desktop-file-utils
   # artwork, plots, manual
   python3 python3-numpy python3-pil python3-matplotlib
   pandoc weasyprint poppler-utils fonts-dejavu-core fonts-urw-base35

@@ -143,6 +143,12 @@ juce::File userDataFolder()
     return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/share");
 }
 
+// Where the Debian package keeps it, among its documentation: doc/ferrovox/Ferrovox.pdf.
+juce::String packagedManualPath()
+{
+    return juce::String ("doc/") + juce::String (JucePlugin_Name).toLowerCase() + "/" + JucePlugin_Name + ".pdf";
+}
+
 juce::Array<juce::File> systemDataFolders()
 {
     auto list = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_DIRS", {});
@@ -428,13 +434,20 @@ juce::File Menu::findInstalledManual()
     const juce::String relative = juce::String ("Quillmore/Manuals/") + JucePlugin_Name + ".pdf";
 
     // The system's applications folder first, then this user's data folder (where a per-user
-    // `cmake --install` puts it), then the system data folders of a package.
+    // `cmake --install` puts it), then the system data folders: an installation there, then
+    // the Debian package's documentation.
     juce::Array<juce::File> folders { juce::File::getSpecialLocation (juce::File::globalApplicationsDirectory), userDataFolder() };
     folders.addArray (systemDataFolders());
 
     for (const auto& folder : folders)
     {
         const auto candidate = folder.getChildFile (relative);
+        if (candidate.existsAsFile())
+            return candidate;
+    }
+    for (const auto& folder : systemDataFolders())
+    {
+        const auto candidate = folder.getChildFile (packagedManualPath());
         if (candidate.existsAsFile())
             return candidate;
     }

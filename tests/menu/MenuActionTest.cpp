@@ -39,9 +39,9 @@ struct MenuAction : MenuFixture
 
     static void press (juce::Component* window, int keyCode) { window->keyPressed (juce::KeyPress (keyCode)); }
 
-    juce::File installManual (const juce::File& dataFolder) const
+    juce::File installManual (const juce::File& dataFolder, const char* place = "Quillmore/Manuals/Ferrovox.pdf") const
     {
-        const auto file = dataFolder.getChildFile ("Quillmore/Manuals/Ferrovox.pdf");
+        const auto file = dataFolder.getChildFile (place);
         file.getParentDirectory().createDirectory();
         writeBytes (file, "%PDF-1.7\n");
         return file;
@@ -87,12 +87,18 @@ TEST_F (MenuAction, ManualFoundWithoutXdgDataHomeUnderHome)
 
 TEST_F (MenuAction, ManualOfASystemPackageIsFoundAfterTheUsersOwn)
 {
-    const auto systemFolder = home.getChildFile ("system-share");
-    const auto packaged = installManual (systemFolder);
-    EXPECT_EQ (Quill::Menu::findInstalledManual(), packaged);
+    // An installation into a system prefix, and the Debian package's documentation folder.
+    for (const char* place : { "Quillmore/Manuals/Ferrovox.pdf", "doc/ferrovox/Ferrovox.pdf" })
+    {
+        SCOPED_TRACE (place);
+        const auto packaged = installManual (home.getChildFile ("system-share"), place);
+        EXPECT_EQ (Quill::Menu::findInstalledManual(), packaged);
 
-    const auto own = installManual (home.getChildFile (".local/share"));
-    EXPECT_EQ (Quill::Menu::findInstalledManual(), own);
+        const auto own = installManual (home.getChildFile (".local/share"));
+        EXPECT_EQ (Quill::Menu::findInstalledManual(), own);
+        own.deleteFile();
+        packaged.deleteFile();
+    }
 }
 
 TEST_F (MenuAction, FolderNamedLikeTheManualIsNotAManual)

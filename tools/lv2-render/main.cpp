@@ -17,7 +17,7 @@
 namespace
 {
 constexpr const char* usage =
-    "usage: lv2-render [--list-params] [--set SYMBOL=VALUE ...] [--block N] [--compensate]\n"
+    "Usage: lv2-render [--list-params] [--set SYMBOL=VALUE ...] [--block N] [--compensate]\n"
     "                  PLUGIN_URI [INPUT.wav OUTPUT.wav]\n"
     "\n"
     "Runs INPUT.wav through the LV2 plug-in PLUGIN_URI (searched on LV2_PATH) and writes\n"
@@ -27,11 +27,11 @@ constexpr const char* usage =
     "                  choice labelled V; repeatable\n"
     "  --block N       samples per run call (default 512)\n"
     "  --compensate    remove the plug-in's reported latency from the start of the output\n"
+    "  -h, --help      print this help\n"
     "A mono input feeds every audio input of the plug-in; otherwise the channel counts must match.\n"
     "Side-chain and optional inputs receive silence. The latency is printed on stderr.\n";
 
 constexpr int exitFailure = 1;
-constexpr int exitUsage = 2;
 
 struct Options
 {

@@ -121,7 +121,7 @@ Options parseCommandLine (const std::vector<std::string>& arguments)
 
 std::string usageText()
 {
-    return "usage: quill-validate [--seed N] [--only CHECK[,CHECK...]] [--skip-editor] [--latency N]\n"
+    return "Usage: quill-validate [--seed N] [--only CHECK[,CHECK...]] [--skip-editor] [--latency N]\n"
            "                      [--allowed-allocations-per-block N] BUNDLE [PLUGIN]\n"
            "       quill-validate --list\n"
            "       quill-validate render BUNDLE [PLUGIN] --in IN.wav --out OUT.wav [--param \"Name=value\" ...]\n"

@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# The Debian package, made by CPack from the build and looked at as Debian's tools and a user's
+# system see it. `build` makes it and unpacks it into a scratch root (the fixture the other
+# steps need); each other step checks one thing of what was unpacked.
+# Usage: package_test.sh STEP BUILD_DIR WORK_DIR
+set -euo pipefail
+step="$1"
+build="$2"
+work="$3"
+deb="$work/ferrovox.deb"
+root="$work/root"
+lv2_uri="https://www.quillmore.com/plugins/ferrovox"
+tools=(ferrovox-render lv2-render quill-validate)
+
+fail() { echo "FAIL: $*"; exit 1; }
+control() { dpkg-deb --field "$deb" "$1"; }
+
+case "$step" in
+  build)
+    rm -rf "$work"
+    mkdir -p "$work"
+    (cd "$build" && cpack -G DEB -B "$work/cpack" > "$work/cpack.log") || { cat "$work/cpack.log"; fail "cpack"; }
+    made=("$work"/cpack/*.deb)
+    [ "${#made[@]}" = 1 ] || fail "cpack made ${#made[@]} packages: ${made[*]}"
+    mv "${made[0]}" "$deb"
+    rm -rf "$work/cpack"
+    dpkg-deb -x "$deb" "$root"
+    echo "built $(basename "${made[0]}"), $(du -h "$deb" | cut -f1)"
+    ;;
+
+  contents)
+    version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")
+    declare -A expected_fields=(
+      [Package]=ferrovox [Version]="$version" [Architecture]="$(dpkg --print-architecture)"
+      [Section]=sound [Maintainer]="Quillmore <support@quillmore.com>"
+    )
+    for field in "${!expected_fields[@]}"; do
+      [ "$(control "$field")" = "${expected_fields[$field]}" ] \
+        || fail "$field is '$(control "$field")', not '${expected_fields[$field]}'"
+    done
+    # Worked out from the binaries: the C++ runtime, ALSA, lilv for lv2-render, X11 for the editor.
+    for library in libc6 libstdc++6 libasound2 liblilv-0-0 libx11-6 libfreetype6; do
+      control Depends | tr ',' '\n' | grep -q "^ *$library\b" || fail "Depends lacks $library: $(control Depends)"
+    done
+    [ -z "$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -E 'preinst|postinst|prerm|postrm')" ] \
+      || fail "the package has maintainer scripts"
+
+    expected_files=(
+      /usr/lib/lv2/Ferrovox.lv2/manifest.ttl /usr/lib/lv2/Ferrovox.lv2/dsp.ttl /usr/lib/lv2/Ferrovox.lv2/libFerrovox.so
+      /usr/lib/vst3/Ferrovox.vst3/Contents/x86_64-linux/Ferrovox.so
+      /usr/bin/Ferrovox /usr/bin/ferrovox-render /usr/bin/lv2-render /usr/bin/quill-validate
+      /usr/share/doc/ferrovox/Ferrovox.pdf /usr/share/doc/ferrovox/copyright /usr/share/doc/ferrovox/changelog.gz
+      /usr/share/applications/ferrovox.desktop
+      /usr/share/man/man1/ferrovox-render.1.gz /usr/share/man/man1/lv2-render.1.gz /usr/share/man/man1/quill-validate.1.gz
+    )
+    for size in 16 22 24 32 48 64 128 256; do
+      expected_files+=("/usr/share/icons/hicolor/${size}x${size}/apps/ferrovox.png")
+    done
+    listed=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | sed -e 's|^\./|/|' | grep -v '/$' | sort)
+    expected_list=$(printf '%s\n' "${expected_files[@]}" | sort)
+    # The VST3 bundle may carry more than its module; everything else is exactly the list.
+    unexpected=$(comm -23 <(grep -v '^/usr/lib/vst3/Ferrovox.vst3/' <<<"$listed" | grep -v '^/usr/lib/lv2/Ferrovox.lv2/.*\.ttl$') <(printf '%s\n' "$expected_list"))
+    missing=$(comm -13 <(printf '%s\n' "$listed") <(printf '%s\n' "$expected_list"))
+    [ -z "$missing" ] || fail "missing from the package: $missing"
+    [ -z "$unexpected" ] || fail "unexpected in the package: $unexpected"
+    for program in Ferrovox "${tools[@]}"; do
+      [ -x "$root/usr/bin/$program" ] || fail "/usr/bin/$program is not executable"
+    done
+    for size in 16 48 256; do
+      python3 -c "import struct,sys; d=open(sys.argv[1],'rb').read(24); sys.exit(struct.unpack('>II', d[16:24]) != ($size, $size))" \
+        "$root/usr/share/icons/hicolor/${size}x${size}/apps/ferrovox.png" || fail "the ${size}px icon is not ${size}x${size}"
+    done
+    echo "$(wc -l <<<"$listed") files, fields and dependencies as expected"
+    ;;
+
+  lv2ls)
+    LV2_PATH="$root/usr/lib/lv2" lv2ls | grep -qx "$lv2_uri" || fail "lv2ls does not list $lv2_uri in the unpacked package"
+    echo "lv2ls lists $lv2_uri"
+    ;;
+
+  validate-lv2)
+    "$root/usr/bin/quill-validate" --skip-editor "$root/usr/lib/lv2/Ferrovox.lv2"
+    ;;
+
+  validate-vst3)
+    "$root/usr/bin/quill-validate" --skip-editor "$root/usr/lib/vst3/Ferrovox.vst3"
+    ;;
+
+  man-pages)
+    for tool in "${tools[@]}"; do
+      page="$root/usr/share/man/man1/$tool.1.gz"
+      warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 > "$work/$tool.txt") || fail "man -l $tool.1.gz failed: $warnings"
+      [ -z "$warnings" ] || fail "man warns about $tool.1.gz: $warnings"
+      grep -q "^SYNOPSIS" "$work/$tool.txt" || fail "$tool.1 has no synopsis"
+      # Made from --help: every option the tool lists is in its page.
+      for option in $("$root/usr/bin/$tool" --help | grep -oE '^ +(-h, )?--[a-z-]+' | grep -oE -- '--[a-z-]+'); do
+        grep -qF -- "$option" "$work/$tool.txt" || fail "$tool.1 lacks $option"
+      done
+    done
+    echo "${#tools[@]} manual pages render"
+    ;;
+
+  desktop-entry)
+    entry="$root/usr/share/applications/ferrovox.desktop"
+    desktop-file-validate "$entry"
+    exec_line=$(sed -n 's/^Exec=//p' "$entry")
+    [ -x "$root/usr/bin/${exec_line%% *}" ] || fail "Exec=$exec_line is not a program of the package"
+    icon=$(sed -n 's/^Icon=//p' "$entry")
+    [ -f "$root/usr/share/icons/hicolor/48x48/apps/$icon.png" ] || fail "Icon=$icon has no icon in the hicolor theme"
+    echo "desktop-file-validate accepts the entry"
+    ;;
+
+  lintian)
+    # Warnings are reported; errors fail. Running as root draws a note from lintian itself.
+    report=$(lintian --tag-display-limit 0 "$deb" 2>&1 | grep -v "running with root privileges" || true)
+    [ -z "$report" ] || printf '%s\n' "$report"
+    ! grep -q '^E: ' <<<"$report" || fail "lintian reports errors"
+    echo "lintian: no errors"
+    ;;
+
+  *)
+    fail "unknown step '$step'"
+    ;;
+esac
