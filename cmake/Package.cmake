@@ -6,6 +6,11 @@
 # Needs (Debian): dpkg-dev (dpkg-shlibdeps works out the dependencies), help2man, gzip.
 
 string(TOLOWER "${FERROVOX_PRODUCT_NAME}" package_name)
+# A checking build makes no package (and its programs would trip their own sanitizers on the way).
+if(FERROVOX_SANITIZE)
+    return()
+endif()
+
 set(package_component deb)
 set(package_build "${CMAKE_BINARY_DIR}/package")
 set(package_doc "share/doc/${package_name}")
@@ -59,6 +64,15 @@ if(FERROVOX_HELP2MAN AND FERROVOX_GZIP)
             VERBATIM)
         list(APPEND man_pages "${page}.gz")
     endforeach()
+    # The Standalone has no command line to describe: its page is written by hand.
+    add_custom_command(
+        OUTPUT "${package_build}/man/${FERROVOX_PRODUCT_NAME}.1.gz"
+        COMMAND "${CMAKE_COMMAND}" -E make_directory "${package_build}/man"
+        COMMAND "${CMAKE_COMMAND}" -E copy "${packaging_source}/${FERROVOX_PRODUCT_NAME}.1" "${package_build}/man/"
+        COMMAND "${FERROVOX_GZIP}" -9nf "${package_build}/man/${FERROVOX_PRODUCT_NAME}.1"
+        DEPENDS "${packaging_source}/${FERROVOX_PRODUCT_NAME}.1"
+        VERBATIM)
+    list(APPEND man_pages "${package_build}/man/${FERROVOX_PRODUCT_NAME}.1.gz")
     package_install(FILES ${man_pages} DESTINATION share/man/man1)
 else()
     message(WARNING "The package's manual pages need help2man and gzip (bash tools/setup.sh installs them).")

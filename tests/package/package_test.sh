@@ -52,6 +52,7 @@ case "$step" in
       /usr/share/doc/ferrovox/Ferrovox.pdf /usr/share/doc/ferrovox/copyright /usr/share/doc/ferrovox/changelog.gz
       /usr/share/applications/ferrovox.desktop
       /usr/share/man/man1/ferrovox-render.1.gz /usr/share/man/man1/lv2-render.1.gz /usr/share/man/man1/quill-validate.1.gz
+      /usr/share/man/man1/Ferrovox.1.gz
     )
     for size in 16 22 24 32 48 64 128 256; do
       expected_files+=("/usr/share/icons/hicolor/${size}x${size}/apps/ferrovox.png")
@@ -87,17 +88,19 @@ case "$step" in
     ;;
 
   man-pages)
+    for program in Ferrovox "${tools[@]}"; do
+      page="$root/usr/share/man/man1/$program.1.gz"
+      warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 > "$work/$program.txt") || fail "man -l $program.1.gz failed: $warnings"
+      [ -z "$warnings" ] || fail "man warns about $program.1.gz: $warnings"
+      grep -q "^SYNOPSIS" "$work/$program.txt" || fail "$program.1 has no synopsis"
+    done
     for tool in "${tools[@]}"; do
-      page="$root/usr/share/man/man1/$tool.1.gz"
-      warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 > "$work/$tool.txt") || fail "man -l $tool.1.gz failed: $warnings"
-      [ -z "$warnings" ] || fail "man warns about $tool.1.gz: $warnings"
-      grep -q "^SYNOPSIS" "$work/$tool.txt" || fail "$tool.1 has no synopsis"
       # Made from --help: every option the tool lists is in its page.
       for option in $("$root/usr/bin/$tool" --help | grep -oE '^ +(-h, )?--[a-z-]+' | grep -oE -- '--[a-z-]+'); do
         grep -qF -- "$option" "$work/$tool.txt" || fail "$tool.1 lacks $option"
       done
     done
-    echo "${#tools[@]} manual pages render"
+    echo "$(( ${#tools[@]} + 1 )) manual pages render"
     ;;
 
   desktop-entry)
