@@ -8,12 +8,12 @@
 namespace Quill
 {
 
-// A bare LV2 host for timing: one plug-in instance, fixed-size blocks, and the CPU time of the
-// plug-in's run calls alone. Its first `channels` audio inputs that are not side-chains get the
-// signal (optional ones too: some stereo plug-ins mark their right input optional), any other
-// input silence. Settings are control input ports by symbol, or parameters taken as patch
-// messages on the control atom port, by label or by the end of their URI; they reach the plug-in
-// with the first block. Calls that can fail return an empty string on success, else a reason.
+// The LV2 host timed: one plug-in instance, fixed-size blocks, and the CPU time of the plug-in's
+// run calls alone. Its first `channels` audio inputs that are not side-chains get the signal
+// (optional ones too: some stereo plug-ins mark their right input optional), any other input
+// silence. Settings are control input ports or parameters (patch messages on the control atom
+// port) by symbol, URI or name; they reach the plug-in with the first block. Calls that can fail
+// return an empty string on success, else a reason.
 class PeerHost
 {
 public:

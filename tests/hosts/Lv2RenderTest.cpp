@@ -1,8 +1,9 @@
 // The LV2 bundle run by separate host programs: our lv2-render and Debian's lv2info.
 
-#include "Wav.h"
+#include "AudioFile.h"
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -94,12 +95,12 @@ protected:
     {
         const auto in = (folder / "in.wav").string();
         const auto out = (folder / "out.wav").string();
-        EXPECT_EQ (Quill::writeWav (in, input), "");
+        EXPECT_EQ (Quill::writeAudioFile (in, input), "");
         auto args = options;
         args.insert (args.end(), { pluginUri, in, out });
         auto r = run (LV2_RENDER_PROGRAM, args);
         if (r.exitCode == 0)
-            EXPECT_EQ (Quill::readWav (out, output), "");
+            EXPECT_EQ (Quill::readAudioFile (out, output), "");
         return r;
     }
 
@@ -202,6 +203,36 @@ INSTANTIATE_TEST_SUITE_P (
         DelayCase { "Disabled", { "--set", "enabled=0" }, latency },
         DelayCase { "MixAtZeroCompensated", { "--set", "Mix=0", "--compensate" }, 0 }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+// The containers ferrovox-render reads besides WAV, in 16 bits, which hold the impulses exactly.
+TEST_F (Lv2Render, ReadsAiffAndFlacInputs)
+{
+    const auto input = impulseInput (2000);
+    for (const auto& [extension, format] : { std::pair { ".aiff", SF_FORMAT_AIFF }, std::pair { ".flac", SF_FORMAT_FLAC } })
+    {
+        const auto in = (folder / (std::string ("in") + extension)).string();
+        SF_INFO info {};
+        info.samplerate = (int) sampleRate;
+        info.channels = 2;
+        info.format = format | SF_FORMAT_PCM_16;
+        SNDFILE* file = sf_open (in.c_str(), SFM_WRITE, &info);
+        ASSERT_NE (file, nullptr) << sf_strerror (nullptr);
+        for (size_t n = 0; n < input.getNumFrames(); ++n)
+        {
+            const auto toShort = [] (float v) { return (short) std::lround (v * 32768.0f); };
+            const short frame[2] = { toShort (input.channels[0][n]), toShort (input.channels[1][n]) };
+            ASSERT_EQ (sf_writef_short (file, frame, 1), 1);
+        }
+        ASSERT_EQ (sf_close (file), 0);
+
+        const auto out = (folder / "out.wav").string();
+        const auto r = run (LV2_RENDER_PROGRAM, { "--set", "Mix=0", pluginUri, in, out });
+        ASSERT_EQ (r.exitCode, 0) << extension << ": " << r.err;
+        Quill::AudioData output;
+        ASSERT_EQ (Quill::readAudioFile (out, output), "");
+        expectImpulsesDelayedBy (output, 2000, latency);
+    }
+}
 
 TEST_F (Lv2Render, FullMixReshapesAnImpulse)
 {
@@ -415,8 +446,8 @@ TEST_P (Lv2RenderFailure, ExplainsInOneLine)
 {
     const auto& c = GetParam();
     auto input = silence (2, 100);
-    ASSERT_EQ (Quill::writeWav ((folder / "in.wav").string(), input), "");
-    ASSERT_EQ (Quill::writeWav ((folder / "three.wav").string(), silence (3, 100)), "");
+    ASSERT_EQ (Quill::writeAudioFile ((folder / "in.wav").string(), input), "");
+    ASSERT_EQ (Quill::writeAudioFile ((folder / "three.wav").string(), silence (3, 100)), "");
     std::ofstream (folder / "text.wav") << "not audio\n";
 
     const std::map<std::string, std::string> files { { "IN", "in.wav" }, { "OUT", "out.wav" }, { "THREE", "three.wav" }, { "TEXT", "text.wav" } };
@@ -446,7 +477,7 @@ INSTANTIATE_TEST_SUITE_P (
         FailureCase { "TextBlock", { "--block", "lots", pluginUri, "IN", "OUT" }, 2, "--block expects a whole number" },
         FailureCase { "MissingInput", { pluginUri, "/nonexistent/in.wav", "OUT" }, 1, "no such file" },
         FailureCase { "FolderAsInput", { pluginUri, "/tmp", "OUT" }, 1, "not a file" },
-        FailureCase { "TextAsInput", { pluginUri, "TEXT", "OUT" }, 1, "not a RIFF WAVE file" },
+        FailureCase { "TextAsInput", { pluginUri, "TEXT", "OUT" }, 1, "not an audio file" },
         FailureCase { "OutputInMissingFolder", { pluginUri, "IN", "/nonexistent/out.wav" }, 1, "no folder" },
         FailureCase { "NotAUri", { "ferrovox", "IN", "OUT" }, 1, "'ferrovox' is not a URI" },
         FailureCase { "UnknownPlugin", { "urn:example:none", "IN", "OUT" }, 1, "no LV2 plug-in <urn:example:none> found" },

@@ -2,7 +2,7 @@
 
 #include "CommandLine.h"
 #include "Lv2Renderer.h"
-#include "Wav.h"
+#include "AudioFile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -163,7 +163,7 @@ int run (int argc, char** argv)
     Quill::AudioData input;
     if (renders)
     {
-        if (const auto error = Quill::readWav (options.positional[1], input); ! error.empty())
+        if (const auto error = Quill::readAudioFile (options.positional[1], input); ! error.empty())
             return fail (error);
         if (const auto error = checkOutputFolder (options.positional[2]); ! error.empty())
             return fail (error);
@@ -197,7 +197,7 @@ int run (int argc, char** argv)
         std::fprintf (stderr, "lv2-render: latency %d samples%s\n", renderer.getLatency(),
                       options.compensate ? " (removed)" : "");
 
-    if (const auto error = Quill::writeWav (options.positional[2], output); ! error.empty())
+    if (const auto error = Quill::writeAudioFile (options.positional[2], output); ! error.empty())
         return fail (error);
     if (options.listParams)
         printControls (renderer);

@@ -1,16 +1,56 @@
-// lv2-render's WAVE reading and writing.
+// lv2-render's audio files: read through libsndfile, written as 32-bit float WAVE.
 
-#include "Wav.h"
+#include "AudioFile.h"
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 namespace
 {
 using Bytes = std::vector<std::uint8_t>;
+namespace fs = std::filesystem;
+
+// A file of its own for each use, removed with the test program's other files.
+class ScratchFile
+{
+public:
+    explicit ScratchFile (const std::string& extension = ".wav")
+        : path (fs::temp_directory_path() / ("audio-file-test-" + std::to_string (::getpid()) + "-" + std::to_string (next++) + extension))
+    {
+    }
+    ~ScratchFile() { fs::remove (path); }
+
+    std::string name() const { return path.string(); }
+
+    std::string write (const Bytes& bytes) const
+    {
+        std::ofstream (path, std::ios::binary).write (reinterpret_cast<const char*> (bytes.data()), (std::streamsize) bytes.size());
+        return name();
+    }
+
+    Bytes read() const
+    {
+        std::ifstream in (path, std::ios::binary);
+        return Bytes ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
+    }
+
+private:
+    static inline int next = 0;
+    fs::path path;
+};
+
+std::string readBytes (const Bytes& bytes, Quill::AudioData& audio)
+{
+    const ScratchFile file;
+    return Quill::readAudioFile (file.write (bytes), audio);
+}
 
 void put32 (Bytes& b, std::uint32_t v)
 {
@@ -37,7 +77,6 @@ struct FormatFields
     std::uint32_t rate = 48000;
     std::uint16_t bits = 16;
     bool extensible = false;
-    int blockAlignOffset = 0;
 };
 
 Bytes fmtChunk (const FormatFields& f)
@@ -48,7 +87,7 @@ Bytes fmtChunk (const FormatFields& f)
     put16 (b, f.extensible ? 0xFFFE : f.code);
     put16 (b, f.channels);
     put32 (b, f.rate);
-    const auto align = (std::uint16_t) (f.channels * f.bits / 8 + f.blockAlignOffset);
+    const auto align = (std::uint16_t) (f.channels * f.bits / 8);
     put32 (b, f.rate * align);
     put16 (b, align);
     put16 (b, f.bits);
@@ -110,7 +149,7 @@ TEST_P (WavDecode, GivesTheSampleValues)
 {
     const auto& c = GetParam();
     Quill::AudioData audio;
-    ASSERT_EQ (Quill::parseWav (wave (c.format, c.samples), audio), "");
+    ASSERT_EQ (readBytes (wave (c.format, c.samples), audio), "");
     EXPECT_EQ (audio.sampleRate, (double) c.format.rate);
     ASSERT_EQ (audio.getNumChannels(), 1);
     EXPECT_EQ (audio.channels[0], c.expected);
@@ -150,9 +189,11 @@ TEST (Wav, WrittenFloatFileReadsBackUnchanged)
     audio.sampleRate = 44100.0;
     audio.channels = { { 0.0f, 1.0e-30f, -1.5f, 0.333f }, { 1.0f, -0.0f, 3.0e38f, -1.0e-7f } };
 
-    const auto bytes = Quill::encodeWav (audio);
+    const ScratchFile file;
+    ASSERT_EQ (Quill::writeAudioFile (file.name(), audio), "");
     Quill::AudioData back;
-    ASSERT_EQ (Quill::parseWav (bytes, back), "");
+    ASSERT_EQ (Quill::readAudioFile (file.name(), back), "");
+    const auto bytes = file.read();
     EXPECT_EQ (back.sampleRate, 44100.0);
     EXPECT_EQ (back.channels, audio.channels);
 
@@ -174,7 +215,7 @@ TEST (Wav, SkipsUnknownChunksWithTheirPadByte)
     put32 (odd, 3);
     odd.insert (odd.end(), { 'a', 'b', 'c', 0 });
     Quill::AudioData audio;
-    ASSERT_EQ (Quill::parseWav (riff ({ odd, fmtChunk ({ 1, 1, 48000, 16 }), dataChunk ({ 0x00, 0x40 }, 2) }), audio), "");
+    ASSERT_EQ (readBytes (riff ({ odd, fmtChunk ({ 1, 1, 48000, 16 }), dataChunk ({ 0x00, 0x40 }, 2) }), audio), "");
     EXPECT_EQ (audio.channels[0], std::vector<float> { 0.5f });
 }
 
@@ -182,7 +223,7 @@ TEST (Wav, ReadsWhatIsPresentOfATruncatedDataChunk)
 {
     // Declares four frames, holds two and a half.
     Quill::AudioData audio;
-    ASSERT_EQ (Quill::parseWav (riff ({ fmtChunk ({ 1, 1, 48000, 16 }), dataChunk ({ 0x00, 0x40, 0x00, 0xC0, 0x01 }, 8) }), audio), "");
+    ASSERT_EQ (readBytes (riff ({ fmtChunk ({ 1, 1, 48000, 16 }), dataChunk ({ 0x00, 0x40, 0x00, 0xC0, 0x01 }, 8) }), audio), "");
     EXPECT_EQ (audio.channels[0], (std::vector<float> { 0.5f, -0.5f }));
 }
 
@@ -190,7 +231,6 @@ struct MalformedCase
 {
     const char* name;
     Bytes bytes;
-    const char* error;
 };
 
 class WavMalformed : public ::testing::TestWithParam<MalformedCase>
@@ -201,7 +241,10 @@ TEST_P (WavMalformed, IsRefusedWithAReason)
 {
     const auto& c = GetParam();
     Quill::AudioData audio;
-    EXPECT_EQ (Quill::parseWav (c.bytes, audio), c.error);
+    const ScratchFile file;
+    const auto error = Quill::readAudioFile (file.write (c.bytes), audio);
+    EXPECT_EQ (error.rfind ("cannot read " + file.name() + ": not an audio file (", 0), 0u) << error;
+    EXPECT_EQ (error.find ('\n'), std::string::npos) << error;
 }
 
 Bytes withoutFmt()
@@ -221,30 +264,81 @@ Bytes shortFmt()
 INSTANTIATE_TEST_SUITE_P (
     Files, WavMalformed,
     ::testing::Values (
-        MalformedCase { "Empty", {}, "not a RIFF WAVE file" },
-        MalformedCase { "RiffOnly", { 'R', 'I', 'F', 'F' }, "not a RIFF WAVE file" },
-        MalformedCase { "NotWave", { 'R', 'I', 'F', 'F', 4, 0, 0, 0, 'A', 'V', 'I', ' ' }, "not a RIFF WAVE file" },
-        MalformedCase { "NoFmt", withoutFmt(), "no fmt chunk" },
-        MalformedCase { "NoData", riff ({ fmtChunk ({ 1, 1, 48000, 16 }) }), "no data chunk" },
-        MalformedCase { "ShortFmt", shortFmt(), "fmt chunk too short" },
-        MalformedCase { "NoChannels", wave ({ 1, 0, 48000, 16 }, {}), "unsupported channel count 0" },
-        MalformedCase { "ZeroRate", wave ({ 1, 1, 0, 16 }, {}), "sample rate is 0" },
-        MalformedCase { "Adpcm", wave ({ 2, 1, 48000, 4 }, {}), "unsupported sample format (code 2, 4 bits)" },
-        MalformedCase { "Pcm12", wave ({ 1, 1, 48000, 12 }, {}), "unsupported sample format (code 1, 12 bits)" },
-        MalformedCase { "Float16", wave ({ 3, 1, 48000, 16 }, {}), "unsupported sample format (code 3, 16 bits)" },
-        MalformedCase { "BadBlockAlign", wave ({ 1, 2, 48000, 16, false, 1 }, {}), "inconsistent block alignment" }),
+        MalformedCase { "Empty", {} },
+        MalformedCase { "RiffOnly", { 'R', 'I', 'F', 'F' } },
+        MalformedCase { "NotWave", { 'R', 'I', 'F', 'F', 4, 0, 0, 0, 'A', 'V', 'I', ' ' } },
+        MalformedCase { "NoFmt", withoutFmt() },
+        MalformedCase { "NoData", riff ({ fmtChunk ({ 1, 1, 48000, 16 }) }) },
+        MalformedCase { "ShortFmt", shortFmt() },
+        MalformedCase { "NoChannels", wave ({ 1, 0, 48000, 16 }, {}) },
+        MalformedCase { "ZeroRate", wave ({ 1, 1, 0, 16 }, {}) },
+        MalformedCase { "Adpcm", wave ({ 2, 1, 48000, 4 }, {}) },
+        MalformedCase { "Float16", wave ({ 3, 1, 48000, 16 }, {}) }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+// The containers ferrovox-render reads, as libsndfile writes them: integer samples come back
+// scaled to -1 .. 1.
+struct ContainerCase
+{
+    const char* name;
+    const char* extension;
+    int format;
+    int bits;
+};
+
+class Containers : public ::testing::TestWithParam<ContainerCase>
+{
+};
+
+TEST_P (Containers, ReadBackTheWrittenSamples)
+{
+    const auto& c = GetParam();
+    const int full = 1 << (c.bits - 1);
+    // In steps of the format: silence, half scale both ways, both ends, the smallest steps.
+    const std::vector<int> steps { 0, full / 2, -full / 2, -full, full - 1, 1, -1 };
+
+    const ScratchFile file (c.extension);
+    SF_INFO info {};
+    info.samplerate = 44100;
+    info.channels = 1;
+    info.format = c.format;
+    SNDFILE* out = sf_open (file.name().c_str(), SFM_WRITE, &info);
+    ASSERT_NE (out, nullptr) << sf_strerror (nullptr);
+    std::vector<int> leftAligned;
+    for (const int step : steps)
+        leftAligned.push_back ((int) ((unsigned) step << (32 - c.bits)));
+    ASSERT_EQ (sf_write_int (out, leftAligned.data(), (sf_count_t) steps.size()), (sf_count_t) steps.size());
+    ASSERT_EQ (sf_close (out), 0);
+
+    Quill::AudioData audio;
+    ASSERT_EQ (Quill::readAudioFile (file.name(), audio), "");
+    EXPECT_EQ (audio.sampleRate, 44100.0);
+    ASSERT_EQ (audio.getNumChannels(), 1);
+    ASSERT_EQ (audio.getNumFrames(), steps.size());
+    for (std::size_t n = 0; n < steps.size(); ++n)
+        EXPECT_EQ (audio.channels[0][n], (float) ((double) steps[n] / full)) << "sample " << n;
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Formats, Containers,
+    ::testing::Values (
+        ContainerCase { "Wav16", ".wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 16 },
+        ContainerCase { "Aiff16", ".aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 16 },
+        ContainerCase { "Aiff24", ".aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, 24 },
+        ContainerCase { "Flac16", ".flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 16 },
+        ContainerCase { "Flac24", ".flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 24 }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (Wav, ReportsUnreadableAndUnwritablePaths)
 {
     Quill::AudioData audio;
-    EXPECT_EQ (Quill::readWav ("/nonexistent/in.wav", audio), "cannot open /nonexistent/in.wav: no such file");
-    EXPECT_EQ (Quill::readWav ("/", audio), "cannot open /: not a file");
+    EXPECT_EQ (Quill::readAudioFile ("/nonexistent/in.wav", audio), "cannot open /nonexistent/in.wav: no such file");
+    EXPECT_EQ (Quill::readAudioFile ("/", audio), "cannot open /: not a file");
 
     audio.sampleRate = 48000.0;
     audio.channels = { { 0.0f } };
-    EXPECT_EQ (Quill::writeWav ("/nonexistent/out.wav", audio), "cannot write /nonexistent/out.wav");
-    EXPECT_EQ (Quill::writeWav ("/tmp/empty.wav", Quill::AudioData {}), "nothing to write to /tmp/empty.wav");
+    EXPECT_EQ (Quill::writeAudioFile ("/nonexistent/out.wav", audio), "cannot write /nonexistent/out.wav");
+    EXPECT_EQ (Quill::writeAudioFile ("/tmp/empty.wav", Quill::AudioData {}), "nothing to write to /tmp/empty.wav");
 }
 
 } // namespace
