@@ -9,11 +9,13 @@ the same file on every run.
 Usage: make_demo_input.py OUTPUT.wav
 """
 
+import os
 import sys
 
 import numpy as np
 
-from wavio import write_wav_24
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pylib"))
+from wavio import write_wav_24  # noqa: E402
 
 RATE = 44100
 BPM = 174.0

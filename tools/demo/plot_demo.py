@@ -5,6 +5,7 @@ level change between them.
 Usage: plot_demo.py INPUT.wav OUTPUT.wav PLOT.png [SUBTITLE]
 """
 
+import os
 import sys
 
 import matplotlib
@@ -13,6 +14,7 @@ matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402
 import numpy as np  # noqa: E402
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pylib"))
 from wavio import read_wav  # noqa: E402
 
 WINDOW = 0.050   # seconds of audio in each level reading
