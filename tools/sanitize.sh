@@ -44,7 +44,7 @@ run_tests "$tsan_build_dir/tests/editor" -R 'AnotherThread'
 if [ "$with_validator" = ON ]; then
   vst3="$tsan_build_dir/product/Ferrovox_artefacts/RelWithDebInfo/VST3/Ferrovox.vst3"
   echo "quill-validate --only $validator_checks, under ThreadSanitizer"
-  bash "$repo_root/tests/hosts/on_virtual_display.sh" \
+  "$repo_root/tools/virtual-display/run-on-virtual-display.sh" --window-manager-atoms \
     "$tsan_build_dir/tools/validate/quill-validate" --only "$validator_checks" "$vst3" || failed=1
 fi
 

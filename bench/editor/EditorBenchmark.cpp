@@ -80,7 +80,7 @@ double total (const ThreadTimes& times)
 }
 
 // The X server is the other half of drawing: it receives every redrawn pixel. Found as the Xvfb
-// that the same script started beside this program (run-on-virtual-display.sh or xvfb-run).
+// that the same script started beside this program (tools/virtual-display/run-on-virtual-display.sh or xvfb-run).
 std::string findXServer()
 {
     const auto parent = std::to_string (getppid());

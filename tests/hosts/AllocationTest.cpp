@@ -1,87 +1,13 @@
 // Memory allocated or released while a hosted plug-in processes audio: the whole chain a DAW runs
-// on its audio thread (the framework's host side, the format wrapper, the processor, the engine).
-// The counting allocator replaces the C library's for this one program; TRAP_ON_ALLOCATION=1
-// stops at each counted call under a debugger.
+// on its audio thread (the framework's host side, the format wrapper, the processor, the engine),
+// counted by the real-time probe, whose allocator replaces the C library's for this one program.
+// TRAP_ON_ALLOCATION=1 stops at each counted call under a debugger.
 
 #include "HostTestSupport.h"
+#include "Probe.h"
 
-#include <atomic>
 #include <type_traits>
 #include <vector>
-#include <cstdlib>
-#include <csignal>
-
-extern "C"
-{
-void* __libc_malloc (size_t);
-void* __libc_calloc (size_t, size_t);
-void* __libc_realloc (void*, size_t);
-void* __libc_memalign (size_t, size_t);
-void __libc_free (void*);
-}
-
-namespace
-{
-thread_local bool counting = false;
-std::atomic<int> allocations { 0 }; // allocations and releases
-
-const bool trapOnAllocation = std::getenv ("TRAP_ON_ALLOCATION") != nullptr;
-void count()
-{
-    if (counting)
-    {
-        ++allocations;
-        if (trapOnAllocation)
-            std::raise (SIGTRAP);
-    }
-}
-} // namespace
-
-extern "C"
-{
-void* malloc (size_t size)
-{
-    count();
-    return __libc_malloc (size);
-}
-
-void* calloc (size_t n, size_t size)
-{
-    count();
-    return __libc_calloc (n, size);
-}
-
-void* realloc (void* p, size_t size)
-{
-    count();
-    return __libc_realloc (p, size);
-}
-
-void* memalign (size_t alignment, size_t size)
-{
-    count();
-    return __libc_memalign (alignment, size);
-}
-
-void* aligned_alloc (size_t alignment, size_t size)
-{
-    count();
-    return __libc_memalign (alignment, size);
-}
-
-int posix_memalign (void** out, size_t alignment, size_t size)
-{
-    count();
-    *out = __libc_memalign (alignment, size);
-    return *out != nullptr ? 0 : ENOMEM;
-}
-
-void free (void* p)
-{
-    count();
-    __libc_free (p);
-}
-}
 
 using namespace Quill::HostTest;
 
@@ -123,11 +49,8 @@ std::vector<int> countPerBlock (Format format, bool bypassed)
         setParameter (*plugin, "Mode", (float) (block % 2));
         fillNoise (buffer, 2, block);
 
-        allocations = 0;
-        counting = true;
-        process();
-        counting = false;
-        counts.push_back (allocations.load());
+        const auto tally = Quill::Realtime::measure (process);
+        counts.push_back (tally.allocations + tally.releases);
     }
     return counts;
 }

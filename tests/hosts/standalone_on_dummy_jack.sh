@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Standalone in real time: on a JACK server with the dummy driver, on a virtual display of
 # its own, running for a few seconds as a JACK client, then told to quit.
-# Usage: standalone_on_dummy_jack.sh STANDALONE_PROGRAM   (run through tests/hosts/on_virtual_display.sh)
+# Usage: standalone_on_dummy_jack.sh STANDALONE_PROGRAM   (run through tools/virtual-display/run-on-virtual-display.sh --window-manager-atoms)
 set -euo pipefail
 app="$1"
 

@@ -12,7 +12,7 @@ mkdir -p "$(dirname "$out")"
 # The offscreen section comes from editor_offscreen_benchmark, run on its own: keep it.
 offscreen=""
 [ -f "$out" ] && offscreen=$(sed -n '/^## Offscreen, per meter tick/,$p' "$out")
-table=$("$bench_repo_root/tests/editor/run-on-virtual-display.sh" "$bench_build_dir/bench/editor/editor_benchmark" "$@")
+table=$("$bench_repo_root/tools/virtual-display/run-on-virtual-display.sh" "$bench_build_dir/bench/editor/editor_benchmark" "$@")
 
 {
   echo "# Editor cost"

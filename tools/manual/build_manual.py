@@ -24,7 +24,7 @@ def font_faces(font_folder, regular):
     for name, weight, style in FONT_FACES:
         path = Path(font_folder) / name
         if not path.is_file():
-            raise SystemExit(f"build_manual.py: missing typeface {path} (tools/manual/fetch_fonts.sh restores it)")
+            raise SystemExit(f"build_manual.py: missing typeface {path} (tools/fonts/restore_fonts.sh restores it)")
         rules.append(f'@font-face {{ font-family: "Source Sans Pro"; font-weight: {weight}; font-style: {style}; '
                      f'src: url("{path.resolve().as_uri()}"); }}')
     return "\n".join(rules)

@@ -9,23 +9,14 @@ set -u
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 repo=$(cd "$here/../.." && pwd)
+source "$repo/tools/virtual-display/standalone-session.sh"
+standalone_session "${BASH_SOURCE[0]}" "$@"
+
 output=${1:-$repo/docs/images/standalone.png}
 app=${2:-${FERROVOX_BUILD_DIR:-$repo/build}/product/Ferrovox_artefacts/Release/Standalone/Ferrovox}
 start_timeout=30
 settle_timeout=15
 quit_timeout=20
-
-work=$(mktemp -d)
-xvfb_pid=""
-app_pid=""
-
-cleanup() {
-    [ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
 
 fail() {
     echo "standalone_screenshot: $*" >&2
@@ -36,46 +27,11 @@ fail() {
     exit 1
 }
 
-# A child that has ended stays visible to kill -0 until it is reaped.
-running() {
-    [ -r "/proc/$1/status" ] && ! grep -q '^State:[[:space:]]*Z' "/proc/$1/status"
-}
-
 [ -x "$app" ] || fail "no Standalone at $app (build the Ferrovox_Standalone target first)"
 mkdir -p "$(dirname "$output")" || fail "cannot create the folder for $output"
 
-export HOME="$work/home"
-mkdir -p "$HOME"
-unset XDG_CONFIG_HOME
-
-# -displayfd picks a free display number itself; -noreset keeps the atoms made below.
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n 1 "$work/display")"
-
-"$here/create-window-manager-atoms.sh" || fail "cannot prepare the virtual display"
-
-"$app" >"$work/app.log" 2>&1 &
-app_pid=$!
-
-# The top-level window titled exactly "Ferrovox".
-find_window() {
-    xwininfo -root -tree 2>/dev/null | awk '$2 == "\"Ferrovox\":" { print $1; exit }'
-}
-
-deadline=$((SECONDS + start_timeout))
-window=""
-until [ -n "$window" ] && xwininfo -id "$window" 2>/dev/null | grep -q 'Map State: IsViewable'; do
-    running "$app_pid" || fail "the Standalone ended before showing its window"
-    [ "$SECONDS" -lt "$deadline" ] || fail "no Ferrovox window within ${start_timeout} s"
-    sleep 0.2
-    window=$(find_window)
-done
+start_standalone "$app"
+wait_for_window "$start_timeout"
 
 # Painted and settled: two pictures half a second apart are the same.
 capture() {
@@ -97,18 +53,10 @@ running "$app_pid" || fail "the Standalone ended while being captured"
 # Nothing but the picture itself in the file, so an unchanged window gives an unchanged file.
 convert "$work/b.png" -strip "PNG24:$output" || fail "cannot write $output"
 
-kill -INT "$app_pid"
-deadline=$((SECONDS + quit_timeout))
-while running "$app_pid"; do
-    [ "$SECONDS" -lt "$deadline" ] || fail "the Standalone still runs ${quit_timeout} s after SIGINT"
-    sleep 0.1
-done
-wait "$app_pid"
-status=$?
-app_pid=""
-case "$status" in
+signal_standalone INT "$quit_timeout"
+case "$exit_status" in
     0 | 130) ;;
-    *) fail "the Standalone ended with status $status after SIGINT" ;;
+    *) fail "the Standalone ended with status $exit_status after SIGINT" ;;
 esac
 
 echo "$output: $(identify -format '%wx%h' "$output")"

@@ -1,17 +1,17 @@
 #pragma once
 
-// Counts the calls to the C allocator that one thread makes between start() and stop(): the
-// validator replaces malloc and its relatives for the whole process, plug-ins included (they
-// reach the allocator through the process's global symbols), and counts on the thread that
-// asked. A sanitizer build keeps the sanitizer's allocator and counts nothing.
+// Counts the calls to the allocator that one thread makes between start() and stop(): the
+// real-time probe replaces malloc, its relatives and operator new for the whole process, plug-ins
+// included (they reach the allocator through the process's global symbols), and counts on the
+// thread that asked. A sanitizer build keeps the sanitizer's allocator and counts nothing.
 
 namespace Quill::Validate::AllocationCounter
 {
 
 struct Counts
 {
-    int allocations = 0; // malloc, calloc, realloc and the aligned forms (operator new ends there)
-    int releases = 0;    // free of a non-null pointer
+    int allocations = 0; // malloc, calloc, realloc, the aligned forms and operator new
+    int releases = 0;    // free or operator delete of a non-null pointer
 };
 
 bool isAvailable();

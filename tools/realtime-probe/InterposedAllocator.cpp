@@ -1,5 +1,5 @@
-// The allocator of this test program: the C library's, counted. Built only without a sanitizer,
-// whose own allocator the sanitizer hooks observe instead.
+// The allocator of the program that links the probe: the C library's, counted. Built only without
+// a sanitizer, whose own allocator the sanitizer hooks observe instead.
 
 #include "Probe.h"
 
@@ -72,6 +72,8 @@ void* aligned_alloc (size_t alignment, size_t size) { return allocateAligned (si
 
 int posix_memalign (void** out, size_t alignment, size_t size)
 {
+    if (alignment < sizeof (void*) || (alignment & (alignment - 1)) != 0)
+        return EINVAL;
     *out = allocateAligned (size, std::align_val_t (alignment));
     return *out != nullptr ? 0 : ENOMEM;
 }

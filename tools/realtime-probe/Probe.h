@@ -2,9 +2,9 @@
 
 // Counts what one thread asks of the allocator and of blocking synchronisation between two
 // points in time: the calls an audio thread must never make. The C library's and the C++
-// runtime's entry points are replaced in this test program only (or, in a sanitizer build,
-// observed through the sanitizer's hooks and the linker's wrapping), and each counts only while
-// the calling thread has a window open.
+// runtime's entry points are replaced in the program that links the probe, shared libraries and
+// plug-ins it loads included (or, in a sanitizer build, observed through the sanitizer's hooks and
+// the linker's wrapping), and each counts only while the calling thread has a window open.
 
 #include <algorithm>
 #include <array>

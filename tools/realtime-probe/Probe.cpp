@@ -1,5 +1,7 @@
 #include "Probe.h"
 
+#include <csignal>
+#include <cstdlib>
 #include <map>
 #include <sstream>
 
@@ -11,6 +13,10 @@ namespace
 // Constant-initialised: reading it never calls into the runtime, so the allocator and the lock
 // functions may look at it whatever state the program is in.
 thread_local Tally* openTally = nullptr;
+
+// TRAP_ON_ALLOCATION=1 stops at each counted allocation under a debugger. Read during static
+// initialisation; allocations before then find it false.
+const bool trapOnAllocation = std::getenv ("TRAP_ON_ALLOCATION") != nullptr;
 
 std::map<const void*, int> locksByPrimitive (const Tally& tally)
 {
@@ -49,7 +55,11 @@ Tally Window::close() noexcept
 void noteAllocation() noexcept
 {
     if (auto* t = openTally)
+    {
         ++t->allocations;
+        if (trapOnAllocation)
+            std::raise (SIGTRAP);
+    }
 }
 
 void noteRelease() noexcept
