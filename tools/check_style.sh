@@ -33,8 +33,13 @@ if [ "$mode" = fix ]; then
 fi
 
 status=0
-if ! "$clang_format" --dry-run --Werror "${sources[@]}"; then
-  echo "check_style: the files above are not formatted; bash tools/check_style.sh --fix formats them" >&2
+unformatted=()
+for file in "${sources[@]}"; do
+  "$clang_format" --dry-run --Werror "$file" 2>/dev/null || unformatted+=("$file")
+done
+if [ ${#unformatted[@]} -gt 0 ]; then
+  printf 'not formatted as .clang-format says: %s\n' "${unformatted[@]}" >&2
+  echo "check_style: bash tools/check_style.sh --fix formats them" >&2
   status=1
 fi
 [ "$mode" = format ] && exit "$status"

@@ -63,12 +63,13 @@ TEST (HostedAllocations, NoneThroughLv2)
             << (bypassed ? "bypassed" : "processed");
 }
 
-// The framework's VST3 wrapper (7.0.5) copies a channel map per bus in every block, which
-// allocates: 7 calls a block with our three buses, whatever the automation. Anything beyond that
-// steady cost would come from our side of the wrapper.
+// The framework's VST3 wrapper (7.0.5) copies a channel map per input bus in every block, which
+// allocates and releases: 4 calls a block with our two input buses, whatever the automation.
+// (Releases of a null pointer do nothing and are not counted.) Anything beyond that steady cost
+// would come from our side of the wrapper.
 TEST (HostedAllocations, OnlyTheWrappersSteadyCostThroughVst3)
 {
-    constexpr int wrapperCost = 7;
+    constexpr int wrapperCost = 4;
     const std::vector<int> steady (measuredBlocks, wrapperCost);
     EXPECT_EQ (countPerBlock<float> (Format::vst3, false), steady) << "float";
     EXPECT_EQ (countPerBlock<double> (Format::vst3, false), steady) << "double";
