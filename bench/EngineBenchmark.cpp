@@ -92,7 +92,7 @@ void prepareCompressing (Quill::FerrovoxDsp& dsp, double rate)
 {
     dsp.prepareToPlay (rate, blockSize, numChannels, numChannels);
     // Compression happening: the side-chain path is busy, as in use.
-    dsp.parameterChanged (Quill::FerrovoxDsp::thresholdParameter, 0.2f);
+    dsp.parameterChanged (Quill::indexOf (Quill::Control::thresh), 0.2f);
 }
 
 // Heap an engine holds once prepared, the object itself included (glibc's count of bytes in use).

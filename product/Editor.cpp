@@ -1,5 +1,6 @@
 #include "Editor.h"
 
+#include "Parameters.h"
 #include "Processor.h"
 
 namespace Quill
@@ -11,7 +12,7 @@ struct ToggleSpec
 {
     const char* image;
     int x, y;
-    int parameterIndex;
+    Control control;
     bool lowerFrameWhenOn;
 };
 
@@ -19,30 +20,25 @@ struct KnobSpec
 {
     const char* image;
     int centreX, centreY, size;
-    int parameterIndex;
+    Control control;
 };
 
 constexpr ToggleSpec leftToggles[] = {
-    { "SwitchPower_png", 150, 75, 0, true },
-    { "SwitchMode_png", 115, 212, 1, false },
-    { "SwitchLink_png", 189, 212, 2, false },
+    { "SwitchPower_png", 150, 75, Control::power, true },
+    { "SwitchMode_png", 115, 212, Control::mode, false },
+    { "SwitchLink_png", 189, 212, Control::link, false },
 };
 
 constexpr KnobSpec knobSpecs[] = {
-    { "KnobALeft_png", 313, 95, 71, 3 },   // Input
-    { "KnobARight_png", 964, 95, 71, 4 },  // MakeUp
-    { "KnobALeft_png", 313, 238, 71, 5 },  // Thresh
-    { "KnobALeft_png", 964, 238, 71, 8 },  // Mix
-    { "KnobBLeft_png", 450, 95, 86, 9 },   // SC High
-    { "KnobBLeft_png", 450, 238, 86, 10 }, // SC Low
-    { "KnobBRight_png", 829, 95, 86, 6 },  // Attack
-    { "KnobBRight_png", 829, 238, 86, 7 }, // Release
+    { "KnobALeft_png", 313, 95, 71, Control::input },
+    { "KnobARight_png", 964, 95, 71, Control::makeUp },
+    { "KnobALeft_png", 313, 238, 71, Control::thresh },
+    { "KnobALeft_png", 964, 238, 71, Control::mix },
+    { "KnobBLeft_png", 450, 95, 86, Control::scHigh },
+    { "KnobBLeft_png", 450, 238, 86, Control::scLow },
+    { "KnobBRight_png", 829, 95, 86, Control::attack },
+    { "KnobBRight_png", 829, 238, 86, Control::release },
 };
-
-constexpr int vuModeIndex = 12;
-constexpr int scListenIndex = 11;
-constexpr int inputIndex = 3;
-constexpr int makeUpIndex = 4;
 } // namespace
 
 FerrovoxEditor::FerrovoxEditor (FerrovoxProcessor& p)
@@ -53,22 +49,22 @@ FerrovoxEditor::FerrovoxEditor (FerrovoxProcessor& p)
     {
         auto* toggle = new Toggle (spec.image, { spec.x, spec.y, 0, 0 });
         toggle->lowerFrameWhenOn = spec.lowerFrameWhenOn;
-        addToggle (toggle, spec.parameterIndex);
+        addToggle (toggle, indexOf (spec.control));
     }
 
-    addThreeWaySwitch (new ThreeWaySwitch ("SwitchVUMeter_png", { 1078, 70, 44, 44 }), vuModeIndex);
-    addToggle (new Toggle ("SwitchSCListen_png", { 1078, 212, 0, 0 }), scListenIndex);
+    addThreeWaySwitch (new ThreeWaySwitch ("SwitchVUMeter_png", { 1078, 70, 44, 44 }), indexOf (Control::vuMode));
+    addToggle (new Toggle ("SwitchSCListen_png", { 1078, 212, 0, 0 }), indexOf (Control::scListen));
 
     for (const auto& spec : knobSpecs)
     {
         auto* knob = new Knob (spec.image, { spec.centreX, spec.centreY, spec.size, spec.size });
-        if (spec.parameterIndex == inputIndex || spec.parameterIndex == makeUpIndex)
+        if (spec.control == Control::input || spec.control == Control::makeUp)
         {
             // A right-button drag on either knob trades drive against make-up gain.
             knob->onRightMouseDown = [this] { setLinkEnabled (true); };
             knob->onRightMouseUp = [this] { setLinkEnabled (false); };
         }
-        addKnob (knob, spec.parameterIndex);
+        addKnob (knob, indexOf (spec.control));
     }
 
     addMeter (new ImageMeter ({ 580, 100, 123, 78 }, "VUNeedle_png", 101, false), 0);

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "../shared/dsp/Lanes.h"
+
+#include <array>
+
 // Plate transfer curves of the two tube pairs. Each table is the input scale k
 // followed by tubeTableSize output values; row i stands for the input
 // (i / 2047 - 0.5) / k. The values come from tools/tubetables/generate_tube_tables.py.
@@ -58,6 +62,33 @@ inline double lookupTubeTable(const double* table, const double* steps, double x
     const auto at = tubeTablePosition(table[0], x);
     const double scaledStep = steps[at.row] * at.fraction;
     return values[at.row] + scaledStep;
+}
+
+// Each table row's step to the next (T[min(i, 2046) + 1] - T[i]), computed once for all instances.
+struct TubeTableSteps
+{
+    std::array<double, tubeTableSize> bc8 {};
+    std::array<double, tubeTableSize> cg7 {};
+};
+
+const TubeTableSteps& tubeTableSteps();
+
+// Two lookups side by side, each lane exactly as the single lookup with steps.
+inline DSP::Vec2 lookupTubeTable(const double* table, const double* steps, DSP::Vec2 x) noexcept
+{
+    using DSP::splat;
+    using DSP::Vec2;
+    constexpr double last = tubeTableSize - 1;
+    const double* const values = table + 1;
+    const Vec2 unit = x * splat<Vec2>(table[0]) + splat<Vec2>(0.5);
+    // (unit > 0 ? unit : 0), and (unit > 1 ? last : clamped * last): above 1 the product is at
+    // least `last`, at or below 1 at most, so the smaller of the two is the same choice.
+    const Vec2 clamped = DSP::maxOf(splat<Vec2>(0.0), unit);
+    const Vec2 position = DSP::minOf(clamped * splat<Vec2>(last), splat<Vec2>(last));
+    const int i0 = static_cast<int>(position[0]);
+    const int i1 = static_cast<int>(position[1]);
+    const Vec2 fraction = position - Vec2 { static_cast<double>(i0), static_cast<double>(i1) };
+    return Vec2 { values[i0], values[i1] } + Vec2 { steps[i0], steps[i1] } * fraction;
 }
 
 } // namespace Quill

@@ -1,18 +1,16 @@
 #pragma once
 
+#include "SampleRate.h"
+
 namespace Quill
 {
-
-class BaseProcessor;
 
 // The engine behind a processor. Everything here runs on the audio thread except prepareToPlay
 // (never concurrent with processing) and getMeterValue (message thread).
 class BaseDsp
 {
 public:
-    // The back-reference is optional so that the engine can run without a plug-in around it
-    // (tests, benchmarks, offline tools).
-    explicit BaseDsp (BaseProcessor* owner = nullptr) noexcept : processor (owner) {}
+    BaseDsp() = default;
     virtual ~BaseDsp() = default;
 
     BaseDsp (const BaseDsp&) = delete;
@@ -30,12 +28,19 @@ public:
 
     bool isPrepared() const noexcept { return sampleRate > 0.0; }
 
+    // True when a preparation with these settings would keep the engine's controls: the one rule
+    // by which the engine decides to reset them and the processor decides to re-send them.
+    bool isPreparedFor (double rate, int block, int inputs, int outputs) const noexcept
+    {
+        return isPrepared() && sampleRatesMatch (rate, sampleRate) && block == blockSize
+            && inputs == numInputChannels && outputs == numOutputChannels;
+    }
+
     int latencySamples = 0;
     int blockSize = 0;
     double sampleRate = 0.0;
     int numInputChannels = 0;
     int numOutputChannels = 0;
-    BaseProcessor* processor = nullptr;
 };
 
 } // namespace Quill

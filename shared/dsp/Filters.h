@@ -16,6 +16,9 @@ struct CoefficientSet
 namespace DSP
 {
 
+// Every corner is kept just below the Nyquist frequency of the rate its filter runs at.
+constexpr double maxFilterFrequency (double rate) noexcept { return 0.995 * 0.5 * rate; }
+
 // Bilinear first-order high-pass; b2 and a2 stay 0.
 CoefficientSet firstOrderHighPass (double frequency, double rate) noexcept;
 

@@ -3,6 +3,7 @@
 // clean state afterwards.
 
 #include "EngineHarness.h"
+#include "EngineProbe.h"
 #include "SignalTestUtilities.h"
 
 #include <gtest/gtest.h>
@@ -84,18 +85,18 @@ Signal both (const std::function<double (size_t)>& f)
 bool stateIsFinite (const FerrovoxDsp& dsp)
 {
     for (int ch = 0; ch < 2; ++ch)
-        if (! std::isfinite (dsp.getControlVoltage (ch)) || ! std::isfinite (dsp.getDetectorState (0, ch))
-            || ! std::isfinite (dsp.getDetectorState (1, ch)))
+        if (! std::isfinite (Quill::FerrovoxDspProbe::controlVoltage (dsp, ch)) || ! std::isfinite (Quill::FerrovoxDspProbe::detectorState (dsp, 0, ch))
+            || ! std::isfinite (Quill::FerrovoxDspProbe::detectorState (dsp, 1, ch)))
             return false;
-    return std::isfinite (dsp.getRawMeterValue());
+    return std::isfinite (Quill::FerrovoxDspProbe::needleValue (dsp));
 }
 
 // The settings that show the most: heavy compression, Limit mode, everything wet.
 void configure (FerrovoxDsp& dsp)
 {
-    dsp.parameterChanged (FerrovoxDsp::thresholdParameter, 0.9f);
-    dsp.parameterChanged (FerrovoxDsp::modeParameter, 1.0f);
-    dsp.parameterChanged (FerrovoxDsp::inputParameter, 0.8f);
+    dsp.parameterChanged (Quill::indexOf (Quill::Control::thresh), 0.9f);
+    dsp.parameterChanged (Quill::indexOf (Quill::Control::mode), 1.0f);
+    dsp.parameterChanged (Quill::indexOf (Quill::Control::input), 0.8f);
 }
 } // namespace
 
@@ -127,8 +128,8 @@ TEST_P (BadInputTest, KeepsItsPromise)
                         ASSERT_EQ (out[ch][i], expected[ch][i]) << "channel " << ch << " sample " << i;
                 for (int ch = 0; ch < 2; ++ch)
                 {
-                    EXPECT_EQ (h.dsp.getControlVoltage (ch), quiet.dsp.getControlVoltage (ch));
-                    EXPECT_EQ (h.dsp.getDetectorState (0, ch), quiet.dsp.getDetectorState (0, ch));
+                    EXPECT_EQ (Quill::FerrovoxDspProbe::controlVoltage (h.dsp, ch), Quill::FerrovoxDspProbe::controlVoltage (quiet.dsp, ch));
+                    EXPECT_EQ (Quill::FerrovoxDspProbe::detectorState (h.dsp, 0, ch), Quill::FerrovoxDspProbe::detectorState (quiet.dsp, 0, ch));
                 }
                 break;
             }
@@ -143,7 +144,7 @@ TEST_P (BadInputTest, KeepsItsPromise)
                     for (size_t i = 0; i < length; ++i)
                         ASSERT_EQ (out[ch][i], expected[ch][i]) << "channel " << ch << " sample " << i;
                 for (int ch = 0; ch < 2; ++ch)
-                    EXPECT_EQ (h.dsp.getControlVoltage (ch), clean.dsp.getControlVoltage (ch));
+                    EXPECT_EQ (Quill::FerrovoxDspProbe::controlVoltage (h.dsp, ch), Quill::FerrovoxDspProbe::controlVoltage (clean.dsp, ch));
                 break;
             }
             case Promise::bounded:
@@ -233,7 +234,7 @@ TEST (BadBlocks, AnUnpreparedEngineLeavesTheBufferAlone)
         for (const auto& ch : h.channels)
             for (const double v : ch)
                 ASSERT_EQ (v, 0.25);
-        h.dsp.parameterChanged (FerrovoxDsp::thresholdParameter, 0.5f);
+        h.dsp.parameterChanged (Quill::indexOf (Quill::Control::thresh), 0.5f);
         EXPECT_EQ (h.dsp.getMeterValue (0), h.dsp.getMeterValue (0));
     }
 }

@@ -68,7 +68,7 @@ TEST (Bypass, DryPathIsContinuousAcrossSwitches)
     // Processing with Mix at 0 is the delayed dry signal too, through the same delay line.
     EngineHarness<double> h;
     h.prepare (44100.0, 64);
-    h.dsp.parameterChanged (Quill::FerrovoxDsp::mixParameter, 0.0f);
+    h.dsp.parameterChanged (Quill::indexOf (Quill::Control::mix), 0.0f);
     const auto in = noise<double> (2, 64 * 12, 3);
     std::vector<std::vector<double>> out (2, std::vector<double> (in[0].size()));
     for (size_t block = 0; block < 12; ++block)

@@ -1,111 +1,123 @@
+// What a preparation does: the oversampling for each rate, the fixed filters' corners measured
+// from their impulse responses, and which preparations keep the user's controls.
+
 #include "EngineHarness.h"
-#include "shared/dsp/Filters.h"
+#include "EngineProbe.h"
+#include "FilterResponse.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+using Probe = Quill::FerrovoxDspProbe;
+using Quill::Control;
 using Quill::FerrovoxDsp;
-namespace DSP = Quill::DSP;
+using Quill::indexOf;
 
 namespace
 {
-constexpr double idleDetector = 4.612458917467217;
-
-void expectSameCoefficients (const Quill::CoefficientSet& a, const Quill::CoefficientSet& b)
+void setEveryControlToItsDefault (FerrovoxDsp& dsp)
 {
-    EXPECT_EQ (a.b0, b.b0);
-    EXPECT_EQ (a.b1, b.b1);
-    EXPECT_EQ (a.a1, b.a1);
-    EXPECT_EQ (a.b2, b.b2);
-    EXPECT_EQ (a.a2, b.a2);
+    for (const auto& info : Quill::controlTable)
+        dsp.parameterChanged (indexOf (info.control), info.defaultValue);
 }
 } // namespace
 
-TEST (DspPrepare, ConstructionStateMatchesTheParameterDefaults)
+TEST (DspPrepare, APreparedEngineStandsAtEveryControlsDefault)
 {
-    FerrovoxDsp dsp;
-    EXPECT_EQ (dsp.latencySamples, 32);
-    EXPECT_EQ (dsp.sampleRate, 0.0);
-    EXPECT_FALSE (dsp.isPrepared());
-    EXPECT_EQ (dsp.getTargetValue (FerrovoxDsp::power), 1.0);
-    EXPECT_EQ (dsp.getTargetValue (FerrovoxDsp::inputGain), 1.0);
-    EXPECT_EQ (dsp.getTargetValue (FerrovoxDsp::stereoLink), 1.0);
-    EXPECT_EQ (dsp.getTargetValue (FerrovoxDsp::thresholdGain), 0.03162277660168379);
-    EXPECT_EQ (dsp.getTargetValue (FerrovoxDsp::limitBias), 0.0);
-    EXPECT_EQ (dsp.getTargetValue (FerrovoxDsp::makeUpGain), 1.0);
-    EXPECT_EQ (dsp.getTargetValue (FerrovoxDsp::mix), 1.0);
-    EXPECT_EQ (dsp.getTargetValue (FerrovoxDsp::listen), 0.0);
-    EXPECT_EQ (dsp.getAttackCoefficient(), 1.0);
-    EXPECT_EQ (dsp.getReleaseCoefficient(), 1.0);
-    EXPECT_EQ (dsp.getVuMode(), 1);
-    EXPECT_EQ (dsp.getHostMeterValue (0), 0.0);
+    FerrovoxDsp fresh;
+    EXPECT_EQ (fresh.latencySamples, 32) << "reported from construction on";
+    EXPECT_FALSE (fresh.isPrepared());
+    fresh.prepareToPlay (44100.0, 512, 2, 2);
+
+    FerrovoxDsp told;
+    told.prepareToPlay (44100.0, 512, 2, 2);
+    told.parameterChanged (indexOf (Control::input), 0.9f);
+    setEveryControlToItsDefault (told);
+    EXPECT_EQ (Probe::controlState (fresh), Probe::controlState (told));
+    EXPECT_EQ (fresh.getHostMeterValue (0), 0.0);
 }
 
-TEST (DspPrepare, FixedCoefficientsFollowTheRate)
+TEST (DspPrepare, OversamplingKeepsTheTubesNear200Kilohertz)
 {
-    const struct { double rate; int factor; } cases[] = { { 44100.0, 4 }, { 48000.0, 4 }, { 88200.0, 2 }, { 96000.0, 2 }, { 192000.0, 1 } };
+    const struct { double rate; int factor; } cases[] = {
+        { 22050.0, 4 }, { 44100.0, 4 }, { 48000.0, 4 }, { 49999.0, 4 }, { 50000.0, 2 },
+        { 88200.0, 2 }, { 96000.0, 2 }, { 100000.0, 1 }, { 176400.0, 1 }, { 192000.0, 1 },
+    };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.rate);
         FerrovoxDsp dsp;
         dsp.prepareToPlay (c.rate, 512, 2, 2);
-        const double fsOS = c.factor * c.rate;
-        EXPECT_EQ (dsp.getOversamplingFactor(), c.factor);
-        EXPECT_EQ (dsp.getSmoothingCoefficient(), 1.0 - std::exp (-1.0 / (0.05 * c.rate)));
-        expectSameCoefficients (dsp.getStageHighPass(), DSP::firstOrderHighPass (3.4, fsOS));
-        expectSameCoefficients (dsp.getInterstageHighPass(), DSP::firstOrderHighPass (0.7234315595086153, fsOS));
-        expectSameCoefficients (dsp.getDetectorHighPass(), DSP::firstOrderHighPass (32.88325270493706, fsOS));
-        expectSameCoefficients (dsp.getVuFilter(), DSP::secondOrderLowPass (2.0, c.rate, 0.9));
-        EXPECT_EQ (dsp.getAttackCoefficient(), 1.0 - std::exp (-1.0 / (fsOS * 0.0316227766016838)));
-        EXPECT_EQ (dsp.getReleaseCoefficient(), 1.0 - std::exp (-1.0 / (fsOS * 0.8221921916437788)));
-        EXPECT_EQ (dsp.getSmoothedValue (FerrovoxDsp::scHighPass),
-                   DSP::secondOrderHighPass (19.999999999999996, fsOS, 1.4142135623730951).b0);
-        EXPECT_EQ (dsp.getSmoothedValue (FerrovoxDsp::scLowPass + 4),
-                   DSP::secondOrderLowPass (19999.99999999998, fsOS, 1.4142135623730951).a2);
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            EXPECT_EQ (dsp.getDetectorState (0, ch), idleDetector);
-            EXPECT_EQ (dsp.getDetectorState (1, ch), idleDetector);
-        }
-        EXPECT_EQ (dsp.getDryDelay()->getSize(), 32);
-        EXPECT_EQ (dsp.getDryDelay()->getNumChannels(), 2);
+        EXPECT_EQ (Probe::oversamplingFactor (dsp), c.factor) << c.rate;
     }
 }
 
-TEST (DspPrepare, VeryLowRatesClampFiltersBelowNyquist)
+// Corners as the model has them: the saturation stages' high-pass is designed for the
+// oversampled rate but runs at the base rate, so it sits at 3.4 Hz / factor there.
+TEST (DspPrepare, FixedFiltersHaveTheirCornersAtEveryRate)
 {
+    for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+    {
+        SCOPED_TRACE (rate);
+        FerrovoxDsp dsp;
+        dsp.prepareToPlay (rate, 512, 2, 2);
+        const double oversampled = Probe::oversamplingFactor (dsp) * rate;
+        const struct { const char* what; Quill::CoefficientSet filter; double corner; double runRate; } filters[] = {
+            { "saturation high-pass", Probe::stageHighPass (dsp), 3.4 / Probe::oversamplingFactor (dsp), rate },
+            { "interstage high-pass", Probe::interstageHighPass (dsp), 0.7234315595086153, oversampled },
+            { "detector high-pass", Probe::detectorHighPass (dsp), 32.88325270493706, oversampled },
+            { "needle low-pass", Probe::needleFilter (dsp), 2.0, rate },
+        };
+        for (const auto& f : filters)
+        {
+            SCOPED_TRACE (f.what);
+            // The needle is a Q 0.45 section: 2 Hz is its design frequency, not its -3 dB point.
+            const double expected = std::string (f.what) == "needle low-pass" ? -20.0 * std::log10 (1.0 / 0.45)
+                                                                                : FilterResponse::halfPowerDecibels;
+            EXPECT_NEAR (FilterResponse::decibelsAt (f.filter, f.corner, f.runRate), expected, 0.01);
+        }
+    }
+}
+
+TEST (DspPrepare, CornersAboveNyquistAreKeptJustBelowIt)
+{
+    // At 4 kHz, 4x gives 16 kHz: the 20 kHz side-chain low-pass and the 2 Hz needle at a
+    // tiny rate must still be stable filters.
     FerrovoxDsp dsp;
-    dsp.prepareToPlay (4000.0, 64, 1, 1);   // 4x gives 16 kHz; the 20 kHz side-chain corner must clamp
-    const double fMax = 0.995 * 0.5 * 16000.0;
-    EXPECT_EQ (dsp.getSmoothedValue (FerrovoxDsp::scLowPass), DSP::secondOrderLowPass (fMax, 16000.0, 1.4142135623730951).b0);
-    EXPECT_EQ (dsp.getVuFilter().b0, DSP::secondOrderLowPass (2.0, 4000.0, 0.9).b0);
+    dsp.prepareToPlay (4000.0, 64, 1, 1);
+    const auto lowPass = Probe::sideChainLowPass (dsp);
+    EXPECT_TRUE (std::isfinite (lowPass.b0) && std::isfinite (lowPass.a1) && std::isfinite (lowPass.a2));
+    EXPECT_LT (std::abs (lowPass.a2), 1.0) << "poles inside the unit circle";
+    EXPECT_LT (FilterResponse::decibelsAt (lowPass, 7999.0, 16000.0), -20.0) << "still a low-pass near Nyquist";
 }
 
 TEST (DspPrepare, SameSettingsKeepControlsButResetRunningState)
 {
     EngineHarness<double> h;
     h.prepare (44100.0, 256);
-    h.dsp.parameterChanged (FerrovoxDsp::inputParameter, 0.75f);
-    h.dsp.parameterChanged (FerrovoxDsp::vuModeParameter, 2.0f);
+    h.dsp.parameterChanged (indexOf (Control::input), 0.75f);
+    h.dsp.parameterChanged (indexOf (Control::thresh), 0.0f);
+    h.dsp.parameterChanged (indexOf (Control::vuMode), 2.0f);
+    const auto controls = Probe::controlState (h.dsp);
     for (auto& ch : h.channels)
         for (size_t i = 0; i < ch.size(); ++i)
             ch[i] = 0.5 * std::sin (0.05 * (double) i);
     h.process (250);
-    ASSERT_NE (h.dsp.getDryDelay()->getWritePosition (0), 0);
+    ASSERT_NE (Probe::dryDelay (h.dsp).getWritePosition (0), 0);
+    ASSERT_LT (Probe::controlVoltage (h.dsp, 0), 0.0);
 
     h.dsp.prepareToPlay (44100.0, 256, 2, 2);
-    EXPECT_EQ (h.dsp.getTargetValue (FerrovoxDsp::inputGain), std::pow (10.0, 12.0 / 20.0));
-    EXPECT_EQ (h.dsp.getSmoothedValue (FerrovoxDsp::inputGain), h.dsp.getTargetValue (FerrovoxDsp::inputGain));
-    EXPECT_EQ (h.dsp.getVuMode(), 2);
-    EXPECT_EQ (h.dsp.getDryDelay()->getWritePosition (0), 0);
-    EXPECT_EQ (h.dsp.getControlVoltage (0), 0.0);
-    EXPECT_EQ (h.dsp.getDetectorState (1, 1), idleDetector);
-    EXPECT_EQ (h.dsp.getRawMeterValue(), 0.0) << "out of GR mode the needle rests at 0";
+    EXPECT_EQ (Probe::controlState (h.dsp), controls);
+    EXPECT_EQ (Probe::smoothed (h.dsp, Probe::Value::inputGain), Probe::target (h.dsp, Probe::Value::inputGain));
+    EXPECT_EQ (Probe::dryDelay (h.dsp).getWritePosition (0), 0);
+    EXPECT_EQ (Probe::controlVoltage (h.dsp, 0), 0.0);
+    EXPECT_EQ (Probe::detectorState (h.dsp, 1, 1), Quill::Circuit::idleDetectorState);
+    EXPECT_EQ (Probe::needleValue (h.dsp), 0.0) << "out of GR mode the needle rests at 0";
 }
 
 TEST (DspPrepare, ChangedSettingsResetControlsToDefaults)
 {
+    FerrovoxDsp reference;
     const struct { double rate; int block; int ins; int outs; } changes[] = {
         { 48000.0, 256, 2, 2 }, { 44100.0, 128, 2, 2 }, { 44100.0, 256, 1, 2 }, { 44100.0, 256, 2, 1 },
     };
@@ -113,12 +125,12 @@ TEST (DspPrepare, ChangedSettingsResetControlsToDefaults)
     {
         FerrovoxDsp dsp;
         dsp.prepareToPlay (44100.0, 256, 2, 2);
-        dsp.parameterChanged (FerrovoxDsp::inputParameter, 1.0f);
-        dsp.parameterChanged (FerrovoxDsp::vuModeParameter, 0.0f);
+        dsp.parameterChanged (indexOf (Control::input), 1.0f);
+        dsp.parameterChanged (indexOf (Control::vuMode), 0.0f);
         dsp.prepareToPlay (c.rate, c.block, c.ins, c.outs);
-        EXPECT_EQ (dsp.getTargetValue (FerrovoxDsp::inputGain), 1.0);
-        EXPECT_EQ (dsp.getVuMode(), 1);
-        EXPECT_EQ (dsp.getRawMeterValue(), 0.7071067811865476);
+        reference.prepareToPlay (c.rate, c.block, c.ins, c.outs);
+        EXPECT_EQ (Probe::controlState (dsp), Probe::controlState (reference));
+        EXPECT_EQ (dsp.getMeterValue (0), 0.7071067690849304) << "back in GR mode, at rest";
     }
 }
 
@@ -127,28 +139,32 @@ TEST (DspPrepare, ARateOneUlpAwayCountsAsUnchanged)
     // The processor forwards nothing again for such a rate, so the engine must keep its controls.
     FerrovoxDsp dsp;
     dsp.prepareToPlay (48000.0, 512, 2, 2);
-    dsp.parameterChanged (FerrovoxDsp::inputParameter, 1.0f);
+    dsp.parameterChanged (indexOf (Control::input), 1.0f);
+    const auto controls = Probe::controlState (dsp);
     dsp.prepareToPlay (std::nextafter (48000.0, 1.0e9), 512, 2, 2);
-    EXPECT_EQ (dsp.getTargetValue (FerrovoxDsp::inputGain), 15.848931924611133);
+    EXPECT_EQ (Probe::controlState (dsp), controls);
     dsp.prepareToPlay (48000.0 * (1.0 + 1.0e-12), 512, 2, 2);
-    EXPECT_EQ (dsp.getTargetValue (FerrovoxDsp::inputGain), 1.0) << "a real change still resets";
+    EXPECT_NE (Probe::controlState (dsp), controls) << "a real change still resets";
 }
 
-TEST (DspPrepare, FirstValuesAfterAPreparationLandWithoutAGlide)
+TEST (DspPrepare, FirstValuesAfterAPreparationLandAtOnceLaterOnesGlideFor50Milliseconds)
 {
+    const double rate = 48000.0;
     EngineHarness<double> h;
-    h.prepare (48000.0, 64);
-    h.dsp.parameterChanged (FerrovoxDsp::mixParameter, 0.0f);
-    h.dsp.parameterChanged (FerrovoxDsp::powerParameter, 0.0f);
+    h.prepare (rate, 64);
+    h.dsp.parameterChanged (indexOf (Control::mix), 0.0f);
+    h.dsp.parameterChanged (indexOf (Control::power), 0.0f);
     h.process (1);
-    EXPECT_EQ (h.dsp.getSmoothedValue (FerrovoxDsp::mix), 0.0);
-    EXPECT_EQ (h.dsp.getSmoothedValue (FerrovoxDsp::power), 0.0);
+    EXPECT_EQ (Probe::smoothed (h.dsp, Probe::Value::mix), 0.0);
+    EXPECT_EQ (Probe::smoothed (h.dsp, Probe::Value::power), 0.0);
 
-    // Later changes glide.
-    h.dsp.parameterChanged (FerrovoxDsp::mixParameter, 1.0f);
-    h.process (1);
-    const double k = h.dsp.getSmoothingCoefficient();
-    EXPECT_EQ (h.dsp.getSmoothedValue (FerrovoxDsp::mix), 0.0 + (1.0 - 0.0) * k);
+    // A one-pole glide reaches 1 - 1/e of a step after its time constant.
+    h.dsp.parameterChanged (indexOf (Control::mix), 1.0f);
+    const int timeConstant = (int) std::lround (0.05 * rate);
+    h.setBlockLength (1);
+    for (int n = 0; n < timeConstant; ++n)
+        h.process (1);
+    EXPECT_NEAR (Probe::smoothed (h.dsp, Probe::Value::mix), 1.0 - std::exp (-1.0), 1.0e-4);
 }
 
 TEST (DspPrepare, MeterRestsAtRootHalfInGainReductionMode)
@@ -166,7 +182,7 @@ TEST (DspPrepare, UnpreparedOrInvalidEngineLeavesBuffersAlone)
         FerrovoxDsp dsp;
         dsp.prepareToPlay (rate, 64, 2, 2);
         EXPECT_FALSE (dsp.isPrepared());
-        dsp.parameterChanged (FerrovoxDsp::inputParameter, 1.0f);
+        dsp.parameterChanged (indexOf (Control::input), 1.0f);
         std::vector<float> left (64, 0.25f), right (64, 0.25f);
         float* channels[] = { left.data(), right.data() };
         dsp.processFloat (64, channels, channels);

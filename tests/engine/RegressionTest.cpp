@@ -3,6 +3,7 @@
 // To record new references deliberately: FERROVOX_WRITE_FIXTURES=1 ./engine_tests --gtest_filter=Regression*
 
 #include "EngineHarness.h"
+#include "EngineProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -79,9 +80,9 @@ std::vector<double> render (const Setting& setting, const std::vector<std::vecto
                 result.push_back ((double) h.channels[ch][(size_t) i]);
     }
     // The needle and the control voltages are part of the model's state too.
-    result.push_back (h.dsp.getRawMeterValue());
-    result.push_back (h.dsp.getControlVoltage (0));
-    result.push_back (h.dsp.getControlVoltage (1));
+    result.push_back (Quill::FerrovoxDspProbe::needleValue (h.dsp));
+    result.push_back (Quill::FerrovoxDspProbe::controlVoltage (h.dsp, 0));
+    result.push_back (Quill::FerrovoxDspProbe::controlVoltage (h.dsp, 1));
     return result;
 }
 

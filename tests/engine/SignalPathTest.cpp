@@ -1,9 +1,11 @@
 #include "EngineHarness.h"
+#include "EngineProbe.h"
 #include "SignalTestUtilities.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <complex>
 #include <cmath>
 #include <limits>
 
@@ -42,7 +44,7 @@ TEST (SignalPath, SilenceGivesExactSilence)
         for (const auto& ch : out)
             for (const double s : ch)
                 ASSERT_EQ (s, 0.0) << rate;
-        EXPECT_EQ (h.dsp.getControlVoltage (0), 0.0);
+        EXPECT_EQ (Quill::FerrovoxDspProbe::controlVoltage (h.dsp, 0), 0.0);
     }
 }
 
@@ -54,7 +56,7 @@ TEST (SignalPath, ImpulseComesOut32SamplesLaterWetAndDry)
             SCOPED_TRACE (::testing::Message() << rate << " Hz, mix " << mixValue);
             EngineHarness<double> h;
             h.prepare (rate, 128);
-            h.dsp.parameterChanged (FerrovoxDsp::mixParameter, mixValue);
+            h.dsp.parameterChanged (Quill::indexOf (Quill::Control::mix), mixValue);
             Signal in (2, std::vector<double> (128, 0.0));
             in[0][10] = in[1][10] = 0.01;
             const auto out = h.run (in, 128);
@@ -88,8 +90,8 @@ TEST (SignalPath, LowThresholdCompressesAndLimitModeLess)
         reference.prepare (rate, 512);
         squeezed.prepare (rate, 512);
         for (auto* h : { &reference, &squeezed })
-            h->dsp.parameterChanged (FerrovoxDsp::modeParameter, (float) mode);
-        squeezed.dsp.parameterChanged (FerrovoxDsp::thresholdParameter, 0.0f);
+            h->dsp.parameterChanged (Quill::indexOf (Quill::Control::mode), (float) mode);
+        squeezed.dsp.parameterChanged (Quill::indexOf (Quill::Control::thresh), 0.0f);
         reduction[mode] = sineGainDecibels (reference, 1000.0, 0.01, rate) - sineGainDecibels (squeezed, 1000.0, 0.01, rate);
     }
     EXPECT_GT (reduction[0], 1.0) << "Comp at the lowest threshold compresses a -40 dBFS sine";
@@ -98,12 +100,12 @@ TEST (SignalPath, LowThresholdCompressesAndLimitModeLess)
 
 TEST (SignalPath, MixZeroOrPowerOffGiveExactlyTheDelayedInput)
 {
-    for (const int control : { FerrovoxDsp::mixParameter, FerrovoxDsp::powerParameter })
+    for (const int control : { Quill::indexOf (Quill::Control::mix), Quill::indexOf (Quill::Control::power) })
     {
         EngineHarness<double> h;
         h.prepare (44100.0, 300);
-        h.dsp.parameterChanged (FerrovoxDsp::thresholdParameter, 0.0f);
-        h.dsp.parameterChanged (FerrovoxDsp::inputParameter, 1.0f);
+        h.dsp.parameterChanged (Quill::indexOf (Quill::Control::thresh), 0.0f);
+        h.dsp.parameterChanged (Quill::indexOf (Quill::Control::input), 1.0f);
         h.dsp.parameterChanged (control, 0.0f);
         const auto in = stereo (sine (440.0, 0.9, 44100.0, 5000), sine (100.0, 0.5, 44100.0, 5000));
         const auto out = h.run (in, 300);
@@ -117,10 +119,10 @@ TEST (SignalPath, PowerOffCrossfadesToTheDryPath)
 {
     EngineHarness<double> h;
     h.prepare (48000.0, 480);
-    h.dsp.parameterChanged (FerrovoxDsp::inputParameter, 1.0f);
+    h.dsp.parameterChanged (Quill::indexOf (Quill::Control::input), 1.0f);
     const auto in = stereo (sine (500.0, 0.3, 48000.0, 96000), sine (500.0, 0.3, 48000.0, 96000));
     h.run (stereo (std::vector<double> (480, 0.0), std::vector<double> (480, 0.0)), 480);
-    h.dsp.parameterChanged (FerrovoxDsp::powerParameter, 0.0f);
+    h.dsp.parameterChanged (Quill::indexOf (Quill::Control::power), 0.0f);
     const auto out = h.run (in, 480);
     EXPECT_NE (out[0][2400], in[0][2400 - 32]) << "still fading 50 ms after the switch";
     // A 50 ms one-pole never quite lands; after 1.5 s what is left is far below the signal.
@@ -132,20 +134,20 @@ TEST (SignalPath, StereoLinkSharesTheControlVoltage)
 {
     EngineHarness<double> h;
     h.prepare (48000.0, 256);
-    h.dsp.parameterChanged (FerrovoxDsp::thresholdParameter, 0.0f);
+    h.dsp.parameterChanged (Quill::indexOf (Quill::Control::thresh), 0.0f);
     const auto tone = sine (1000.0, 0.1, 48000.0, 24000);
     h.run (stereo (tone, tone), 256);
-    EXPECT_LT (h.dsp.getControlVoltage (0), 0.0);
-    EXPECT_EQ (h.dsp.getControlVoltage (0), h.dsp.getControlVoltage (1));
+    EXPECT_LT (Quill::FerrovoxDspProbe::controlVoltage (h.dsp, 0), 0.0);
+    EXPECT_EQ (Quill::FerrovoxDspProbe::controlVoltage (h.dsp, 0), Quill::FerrovoxDspProbe::controlVoltage (h.dsp, 1));
 
     // A signal only on the left in DualM: the right channel's detector never conducts.
     EngineHarness<double> dual;
     dual.prepare (48000.0, 256);
-    dual.dsp.parameterChanged (FerrovoxDsp::thresholdParameter, 0.0f);
-    dual.dsp.parameterChanged (FerrovoxDsp::linkParameter, 0.0f);
+    dual.dsp.parameterChanged (Quill::indexOf (Quill::Control::thresh), 0.0f);
+    dual.dsp.parameterChanged (Quill::indexOf (Quill::Control::link), 0.0f);
     dual.run (stereo (tone, std::vector<double> (24000, 0.0)), 256);
-    EXPECT_LT (dual.dsp.getControlVoltage (0), 0.0);
-    EXPECT_EQ (dual.dsp.getControlVoltage (1), 0.0);
+    EXPECT_LT (Quill::FerrovoxDspProbe::controlVoltage (dual.dsp, 0), 0.0);
+    EXPECT_EQ (Quill::FerrovoxDspProbe::controlVoltage (dual.dsp, 1), 0.0);
 }
 
 // Unlinked, each channel of a stereo engine is a mono engine of its own, to the last bit: the
@@ -154,11 +156,11 @@ TEST (SignalPath, UnlinkedStereoIsTwoMonoEnginesBitForBit)
 {
     struct Setting { const char* name; std::vector<std::pair<int, float>> changes; };
     const Setting settings[] = {
-        { "hot drive, low threshold", { { FerrovoxDsp::inputParameter, 1.0f }, { FerrovoxDsp::thresholdParameter, 0.9f } } },
-        { "limit, fast attack, side-chain filters", { { FerrovoxDsp::modeParameter, 1.0f }, { FerrovoxDsp::attackParameter, 0.0f },
-                                                      { FerrovoxDsp::thresholdParameter, 0.6f }, { FerrovoxDsp::scHighParameter, 0.7f },
-                                                      { FerrovoxDsp::scLowParameter, 0.3f } } },
-        { "listen", { { FerrovoxDsp::scListenParameter, 1.0f }, { FerrovoxDsp::thresholdParameter, 0.5f } } },
+        { "hot drive, low threshold", { { Quill::indexOf (Quill::Control::input), 1.0f }, { Quill::indexOf (Quill::Control::thresh), 0.9f } } },
+        { "limit, fast attack, side-chain filters", { { Quill::indexOf (Quill::Control::mode), 1.0f }, { Quill::indexOf (Quill::Control::attack), 0.0f },
+                                                      { Quill::indexOf (Quill::Control::thresh), 0.6f }, { Quill::indexOf (Quill::Control::scHigh), 0.7f },
+                                                      { Quill::indexOf (Quill::Control::scLow), 0.3f } } },
+        { "listen", { { Quill::indexOf (Quill::Control::scListen), 1.0f }, { Quill::indexOf (Quill::Control::thresh), 0.5f } } },
     };
     for (const double rate : { 44100.0, 96000.0, 192000.0 })
         for (const auto& setting : settings)
@@ -175,7 +177,7 @@ TEST (SignalPath, UnlinkedStereoIsTwoMonoEnginesBitForBit)
             both.prepare (rate, 128, 2, 2);
             one.prepare (rate, 128, 1, 1);
             other.prepare (rate, 128, 1, 1);
-            both.dsp.parameterChanged (FerrovoxDsp::linkParameter, 0.0f);
+            both.dsp.parameterChanged (Quill::indexOf (Quill::Control::link), 0.0f);
             for (auto* h : { &both, &one, &other })
                 for (const auto& [index, value] : setting.changes)
                     h->dsp.parameterChanged (index, value);
@@ -188,8 +190,8 @@ TEST (SignalPath, UnlinkedStereoIsTwoMonoEnginesBitForBit)
                 ASSERT_EQ (stereoOut[0][i], leftOut[0][i]) << "left, sample " << i;
                 ASSERT_EQ (stereoOut[1][i], rightOut[0][i]) << "right, sample " << i;
             }
-            EXPECT_EQ (both.dsp.getControlVoltage (0), one.dsp.getControlVoltage (0));
-            EXPECT_EQ (both.dsp.getControlVoltage (1), other.dsp.getControlVoltage (0));
+            EXPECT_EQ (Quill::FerrovoxDspProbe::controlVoltage (both.dsp, 0), Quill::FerrovoxDspProbe::controlVoltage (one.dsp, 0));
+            EXPECT_EQ (Quill::FerrovoxDspProbe::controlVoltage (both.dsp, 1), Quill::FerrovoxDspProbe::controlVoltage (other.dsp, 0));
         }
 }
 
@@ -197,9 +199,9 @@ TEST (SignalPath, ListeningOutputsTheSideChainWithoutGainReduction)
 {
     EngineHarness<double> h;
     h.prepare (48000.0, 256);
-    h.dsp.parameterChanged (FerrovoxDsp::thresholdParameter, 0.0f);
-    h.dsp.parameterChanged (FerrovoxDsp::scListenParameter, 1.0f);
-    h.dsp.parameterChanged (FerrovoxDsp::scHighParameter, 1.0f);   // 12 kHz high-pass
+    h.dsp.parameterChanged (Quill::indexOf (Quill::Control::thresh), 0.0f);
+    h.dsp.parameterChanged (Quill::indexOf (Quill::Control::scListen), 1.0f);
+    h.dsp.parameterChanged (Quill::indexOf (Quill::Control::scHigh), 1.0f);   // 12 kHz high-pass
     const size_t length = 48000 * 5;
     const auto low = sine (100.0, 0.1, 48000.0, length);
     const auto out = h.run (stereo (low, low), 256);
@@ -214,7 +216,7 @@ TEST (SignalPath, FloatAndDoubleAgreeToFloatPrecision)
     d.prepare (44100.0, 512);
     f.prepare (44100.0, 512);
     for (auto* dsp : { &d.dsp, &f.dsp })
-        dsp->parameterChanged (FerrovoxDsp::thresholdParameter, 0.2f);
+        dsp->parameterChanged (Quill::indexOf (Quill::Control::thresh), 0.2f);
     const auto left = sine (220.0, 0.5, 44100.0, 8192);
     const auto right = sine (330.0, 0.25, 44100.0, 8192);
     std::vector<std::vector<float>> inF { std::vector<float> (left.begin(), left.end()), std::vector<float> (right.begin(), right.end()) };
@@ -287,8 +289,8 @@ TEST (VuMeter, FollowsTheSelectedReading)
     {
         EngineHarness<double> h;
         h.prepare (rate, 480);
-        h.dsp.parameterChanged (FerrovoxDsp::vuModeParameter, c.mode);
-        h.dsp.parameterChanged (FerrovoxDsp::mixParameter, c.mix);
+        h.dsp.parameterChanged (Quill::indexOf (Quill::Control::vuMode), c.mode);
+        h.dsp.parameterChanged (Quill::indexOf (Quill::Control::mix), c.mix);
         const auto tone = sine (1000.0, amplitude, rate, length);
         h.run (stereo (tone, tone), 480);
         EXPECT_NEAR (h.dsp.getMeterValue (0), c.expected, c.tolerance) << "mode " << c.mode;
@@ -299,19 +301,51 @@ TEST (VuMeter, ClampsAtFullTravelAndDropsWithGainReduction)
 {
     EngineHarness<double> loud;
     loud.prepare (44100.0, 441);
-    loud.dsp.parameterChanged (FerrovoxDsp::vuModeParameter, 0.0f);
+    loud.dsp.parameterChanged (Quill::indexOf (Quill::Control::vuMode), 0.0f);
     const auto full = sine (1000.0, 1.0, 44100.0, 44100);
     loud.run (stereo (full, full), 441);
     EXPECT_EQ (loud.dsp.getMeterValue (0), 1.0);
-    EXPECT_GT (loud.dsp.getRawMeterValue(), 1.0);
+    EXPECT_GT (Quill::FerrovoxDspProbe::needleValue (loud.dsp), 1.0);
 
     EngineHarness<double> squeezed;
     squeezed.prepare (44100.0, 441);
-    squeezed.dsp.parameterChanged (FerrovoxDsp::thresholdParameter, 0.0f);
+    squeezed.dsp.parameterChanged (Quill::indexOf (Quill::Control::thresh), 0.0f);
     const auto tone = sine (1000.0, 0.3, 44100.0, 44100 * 2);
     squeezed.run (stereo (tone, tone), 441);
     EXPECT_LT (squeezed.dsp.getMeterValue (0), 0.6);
 
-    squeezed.dsp.parameterChanged (FerrovoxDsp::powerParameter, 0.0f);
+    squeezed.dsp.parameterChanged (Quill::indexOf (Quill::Control::power), 0.0f);
     EXPECT_EQ (squeezed.dsp.getMeterValue (0), 0.0);
+}
+
+// A sine just below the base-rate Nyquist frequency, driven into the tubes: its harmonics lie
+// above Nyquist and must not fold back into the audio band. Without oversampling (192 kHz) the
+// third harmonic's fold-back is plain to see, which shows the measurement can find one.
+TEST (SignalPath, OversamplingKeepsTheTubesHarmonicsFromFoldingBack)
+{
+    const auto amplitudeAt = [] (const std::vector<double>& s, double frequency, double rate) {
+        std::complex<double> sum = 0.0;
+        const size_t from = s.size() / 2;
+        for (size_t i = from; i < s.size(); ++i)
+            sum += s[i] * std::polar (1.0, -2.0 * M_PI * frequency * (double) i / rate);
+        return 2.0 * std::abs (sum) / (double) (s.size() - from);
+    };
+    const struct { double rate; double worstFoldBack; } cases[] = { { 44100.0, -65.0 }, { 96000.0, -65.0 }, { 192000.0, +100.0 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.rate);
+        EngineHarness<double> h;
+        h.prepare (c.rate, 512);
+        h.dsp.parameterChanged (Quill::indexOf (Quill::Control::input), 0.75f);   // +12 dB of drive
+        const auto in = sine (0.45 * c.rate, 0.5, c.rate, (size_t) c.rate / 2);
+        const auto out = h.run (stereo (in, in), 512)[0];
+        const double fundamental = amplitudeAt (out, 0.45 * c.rate, c.rate);
+        // 2 × 0.45 fs folds to 0.1 fs, 3 × 0.45 fs to 0.35 fs.
+        const double second = decibels (amplitudeAt (out, 0.1 * c.rate, c.rate) / fundamental);
+        const double third = decibels (amplitudeAt (out, 0.35 * c.rate, c.rate) / fundamental);
+        EXPECT_LT (second, c.worstFoldBack);
+        EXPECT_LT (third, c.worstFoldBack);
+        if (c.rate == 192000.0)
+            EXPECT_GT (third, -50.0);
+    }
 }

@@ -23,7 +23,7 @@ void messageThreadStep (Quill::FerrovoxProcessor& p, int i)
         case 1: seen = p.lastSampleRate.load() + p.lastBlockSize.load() + p.lastNumInputChannels.load() + p.lastNumOutputChannels.load(); break;
         case 2: p.inputMakeUpLink->enabled = (i / 8) % 2 == 0; break;
         case 3: parameter (p, "Input").setValueNotifyingHost ((float) (i % 17) / 16.0f); break;
-        case 4: p.setParameterValue (Quill::FerrovoxDsp::powerParameter, (float) ((i / 8) % 2)); break;
+        case 4: p.setParameterValue (Quill::indexOf (Quill::Control::power), (float) ((i / 8) % 2)); break;
         case 5: p.setCurrentProgram ((i / 8) % p.getNumPrograms()); break;
         case 6: ProcessorTest::restoreState (p, ProcessorTest::saveState (p)); break;
         default: seen = parameter (p, "Gain Reduction").getValue(); break;

@@ -3,6 +3,7 @@
 // not grow. FERROVOX_SOAK_SECONDS shortens or lengthens the run.
 
 #include "product/Dsp.h"
+#include "tests/engine/EngineProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -94,13 +95,13 @@ void automate (FerrovoxDsp& dsp, std::mt19937& rng)
     const int changes = std::uniform_int_distribution<int> (0, 3) (rng);
     for (int i = 0; i < changes; ++i)
     {
-        const int index = std::uniform_int_distribution<int> (FerrovoxDsp::powerParameter, FerrovoxDsp::vuModeParameter) (rng);
+        const int index = std::uniform_int_distribution<int> (Quill::indexOf (Quill::Control::power), Quill::indexOf (Quill::Control::vuMode)) (rng);
         float value = std::uniform_real_distribution<float> (0.0f, 1.0f) (rng);
-        if (index == FerrovoxDsp::modeParameter)
+        if (index == Quill::indexOf (Quill::Control::mode))
             value = (float) std::uniform_int_distribution<int> (0, 1) (rng);
-        else if (index == FerrovoxDsp::vuModeParameter)
+        else if (index == Quill::indexOf (Quill::Control::vuMode))
             value = (float) std::uniform_int_distribution<int> (0, 2) (rng);
-        else if (index == FerrovoxDsp::powerParameter)
+        else if (index == Quill::indexOf (Quill::Control::power))
             value = std::uniform_int_distribution<int> (0, 9) (rng) == 0 ? 0.0f : 1.0f;
         dsp.parameterChanged (index, value);
     }
@@ -142,7 +143,7 @@ TEST_P (Soak, AnHourOfAutomatedAudioStaysFiniteAndBounded)
                 outputPeak = std::max (outputPeak, std::abs (y));
             }
         for (int ch = 0; ch < numChannels; ++ch)
-            voltagePeak = std::max (voltagePeak, std::abs (dsp.getControlVoltage (ch)));
+            voltagePeak = std::max (voltagePeak, std::abs (Quill::FerrovoxDspProbe::controlVoltage (dsp, ch)));
         ASSERT_LE (outputPeak, outputBound) << "block " << b;
         ASSERT_LE (voltagePeak, controlVoltageBound) << "block " << b;
         ASSERT_TRUE (std::isfinite (dsp.getMeterValue (0)));

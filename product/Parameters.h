@@ -1,0 +1,217 @@
+#pragma once
+
+// The thirteen controls, declared once: identity, kind, default, choices, how the value reads as
+// text, and the conversions between the normalised value and the control's unit. The processor
+// creates its parameters from this table, the engine converts through it, the editor and the
+// tools name controls through it. No framework here: the engine and the tools use it too.
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <string_view>
+
+namespace Quill
+{
+
+// In processor index order: the engine, the saved state and the programs know controls by it.
+enum class Control
+{
+    power,
+    mode,
+    link,
+    input,
+    makeUp,
+    thresh,
+    attack,
+    release,
+    mix,
+    scHigh,
+    scLow,
+    scListen,
+    vuMode
+};
+
+constexpr int numControls = 13;
+
+constexpr int indexOf (Control c) noexcept { return static_cast<int> (c); }
+
+namespace ControlUnits
+{
+// Several slopes and offsets below are not the rounded logarithm they stand for (ln 10, ln 100,
+// ln 200): they are the doubles the model was made with, and a tidy-up to std::log would move
+// every time constant and corner by an ulp, and so the output.
+
+// Input and MakeUp: -24 dB to +24 dB, 0 dB at the centre.
+inline double gainDecibels (float v) noexcept { return 48.0 * (double) v - 24.0; }
+inline double gainFromDecibels (double dB) noexcept { return (dB + 24.0) / 48.0; }
+
+// Thresh: -48 dB to 0 dB.
+inline double thresholdDecibels (float v) noexcept { return 48.0 * (double) v - 48.0; }
+inline double thresholdFromDecibels (double dB) noexcept { return (dB + 48.0) / 48.0; }
+
+// Attack: 10 ms × 10^v. 2.3025850929940455 and 4.605170185988091 are each one ulp below
+// ln 10 and ln 100; keep them as written.
+inline double attackSeconds (float v) noexcept { return std::exp ((double) v * 2.3025850929940455 - 4.605170185988091); }
+inline double attackFromSeconds (double s) noexcept { return std::log (s / 0.01) / std::log (10.0); }
+
+// Release: 0.25 s × 10^v (ln 10 and ln 4).
+inline double releaseSeconds (float v) noexcept { return std::exp ((double) v * 2.302585092994046 - 1.3862943611198906); }
+inline double releaseFromSeconds (double s) noexcept { return std::log (s / 0.25) / std::log (10.0); }
+
+// Mix: the wet share in percent.
+inline double mixPercent (float v) noexcept { return (double) v * 100.0; }
+inline double mixFromPercent (double percent) noexcept { return percent / 100.0; }
+
+// SC High: 20 Hz × 600^v (ln 600, ln 20).
+inline double scHighHertz (float v) noexcept { return std::exp ((double) v * 6.396929655216146 + 2.995732273553991); }
+inline double scHighFromHertz (double hz) noexcept { return std::log (hz / 20.0) / std::log (600.0); }
+
+// SC Low: 100 Hz × 200^v. 5.298317366548035 is one ulp below ln 200; keep it as written.
+inline double scLowHertz (float v) noexcept { return std::exp ((double) v * 5.298317366548035 + 4.605170185988092); }
+inline double scLowFromHertz (double hz) noexcept { return std::log (hz / 100.0) / std::log (200.0); }
+} // namespace ControlUnits
+
+enum class ControlKind
+{
+    choice,
+    // 0..1, read as a quantity rising in proportion
+    linear,
+    // 0..1, read as a quantity rising by a constant ratio (only positive quantities read back)
+    logarithmic,
+    // 0..1, read as a percentage by the family's generic rule for ranges
+    percentage
+};
+
+struct ControlInfo
+{
+    Control control;
+    std::string_view id;       // also the name the host shows
+    ControlKind kind;
+    float defaultValue;        // normalised, or the choice index
+    std::array<const char*, 3> choices;
+    int numChoices;
+    // Continuous controls: the unit's text, decimals shown, the shown quantity per unit (1000 for
+    // milliseconds of a time in seconds), and the conversions.
+    const char* suffix;
+    int decimals;
+    double textScale;
+    double (*toUnit) (float);
+    double (*fromUnit) (double);
+    bool allowKiloSuffix;      // "2.4k" reads as 2400
+    bool isMeta;               // moving it moves another control (the Input and MakeUp link)
+};
+
+namespace Detail
+{
+constexpr ControlInfo choice (Control c, std::string_view id, float defaultIndex, std::array<const char*, 3> names, int count)
+{
+    return { c, id, ControlKind::choice, defaultIndex, names, count, "", 0, 1.0, nullptr, nullptr, false, false };
+}
+
+constexpr ControlInfo continuous (Control c, std::string_view id, ControlKind kind, float defaultValue, const char* suffix,
+                                  int decimals, double textScale, double (*toUnit) (float), double (*fromUnit) (double),
+                                  bool allowKilo = false, bool isMeta = false)
+{
+    return { c, id, kind, defaultValue, { nullptr, nullptr, nullptr }, 0, suffix, decimals, textScale, toUnit, fromUnit, allowKilo, isMeta };
+}
+} // namespace Detail
+
+namespace U = ControlUnits;
+
+inline constexpr std::array<ControlInfo, numControls> controlTable { {
+    Detail::choice (Control::power, "Power", 1.0f, { "Off", "On", nullptr }, 2),
+    Detail::choice (Control::mode, "Mode", 0.0f, { "Comp", "Lim", nullptr }, 2),
+    Detail::choice (Control::link, "Link", 1.0f, { "DualM", "Stereo", nullptr }, 2),
+    Detail::continuous (Control::input, "Input", ControlKind::linear, 0.5f, " dB", 2, 1.0, U::gainDecibels, U::gainFromDecibels, false, true),
+    Detail::continuous (Control::makeUp, "MakeUp", ControlKind::linear, 0.5f, " dB", 2, 1.0, U::gainDecibels, U::gainFromDecibels, false, true),
+    Detail::continuous (Control::thresh, "Thresh", ControlKind::linear, 1.0f, " dB", 2, 1.0, U::thresholdDecibels, U::thresholdFromDecibels),
+    Detail::continuous (Control::attack, "Attack", ControlKind::logarithmic, 0.5f, " ms", 1, 1000.0, U::attackSeconds, U::attackFromSeconds),
+    Detail::continuous (Control::release, "Release", ControlKind::logarithmic, 0.5f, " s", 2, 1.0, U::releaseSeconds, U::releaseFromSeconds),
+    Detail::continuous (Control::mix, "Mix", ControlKind::percentage, 1.0f, " %", 2, 1.0, U::mixPercent, U::mixFromPercent),
+    Detail::continuous (Control::scHigh, "SC High", ControlKind::logarithmic, 0.0f, " Hz", 2, 1.0, U::scHighHertz, U::scHighFromHertz, true),
+    Detail::continuous (Control::scLow, "SC Low", ControlKind::logarithmic, 1.0f, " Hz", 2, 1.0, U::scLowHertz, U::scLowFromHertz, true),
+    Detail::choice (Control::scListen, "SC Listen", 0.0f, { "Off", "On", nullptr }, 2),
+    Detail::choice (Control::vuMode, "VU Mode", 1.0f, { "In", "GR", "Out" }, 3),
+} };
+
+constexpr const ControlInfo& infoFor (Control c) noexcept { return controlTable[(std::size_t) indexOf (c)]; }
+
+// The table is in index order: a row out of place would give a control another's identity.
+constexpr bool tableIsInIndexOrder()
+{
+    for (int i = 0; i < numControls; ++i)
+        if (indexOf (controlTable[(std::size_t) i].control) != i)
+            return false;
+    return true;
+}
+static_assert (tableIsInIndexOrder());
+
+// A raw value (choice index, or normalised) as the normalised 0..1 a program or host sets.
+constexpr float normalisedValue (Control c, float raw) noexcept
+{
+    const auto& info = infoFor (c);
+    return info.kind == ControlKind::choice ? raw / (float) (info.numChoices - 1) : raw;
+}
+
+// A factory program: its name and the controls it moves away from their defaults.
+struct ProgramSetting
+{
+    Control control;
+    float value;   // the choice index, or normalised
+};
+
+struct FactoryProgram
+{
+    const char* name;
+    std::array<ProgramSetting, numControls> settings;
+    int numSettings;
+};
+
+namespace Detail
+{
+template <typename... Settings>
+constexpr FactoryProgram program (const char* name, Settings... settings)
+{
+    return { name, { settings... }, (int) sizeof... (settings) };
+}
+} // namespace Detail
+
+inline constexpr std::array<FactoryProgram, 9> factoryPrograms { {
+    Detail::program ("Default"),
+    Detail::program ("Slight Punch", ProgramSetting { Control::input, 0.503778f }, ProgramSetting { Control::makeUp, 0.494972f },
+                     ProgramSetting { Control::thresh, 0.762344f }, ProgramSetting { Control::attack, 0.003054f },
+                     ProgramSetting { Control::release, 0.354034f }),
+    Detail::program ("Smack", ProgramSetting { Control::makeUp, 0.757898f }, ProgramSetting { Control::thresh, 0.166903f },
+                     ProgramSetting { Control::attack, 0.003054f }, ProgramSetting { Control::release, 0.354034f },
+                     ProgramSetting { Control::scHigh, 0.841193f }, ProgramSetting { Control::scLow, 0.845781f }),
+    Detail::program ("Tough Limit", ProgramSetting { Control::mode, 1.0f }, ProgramSetting { Control::input, 0.508082f },
+                     ProgramSetting { Control::thresh, 0.34625f }, ProgramSetting { Control::attack, 0.0f },
+                     ProgramSetting { Control::release, 1.0f }),
+    Detail::program ("Sticky Glue", ProgramSetting { Control::thresh, 0.509048f }, ProgramSetting { Control::attack, 0.154219f },
+                     ProgramSetting { Control::release, 0.166577f }, ProgramSetting { Control::scLow, 0.67848f }),
+    Detail::program ("Vocal Tamer", ProgramSetting { Control::input, 0.69196f }, ProgramSetting { Control::thresh, 0.510994f }),
+    Detail::program ("Drum Group Tamer", ProgramSetting { Control::thresh, 0.675994f }, ProgramSetting { Control::attack, 0.003054f },
+                     ProgramSetting { Control::release, 0.255526f }),
+    Detail::program ("Snare Drum", ProgramSetting { Control::makeUp, 0.660128f }, ProgramSetting { Control::thresh, 0.36858f },
+                     ProgramSetting { Control::attack, 0.003054f }, ProgramSetting { Control::release, 0.354034f },
+                     ProgramSetting { Control::scHigh, 0.352685f }, ProgramSetting { Control::scLow, 0.669034f }),
+    Detail::program ("Bass Drum", ProgramSetting { Control::makeUp, 0.660128f }, ProgramSetting { Control::thresh, 0.36858f },
+                     ProgramSetting { Control::attack, 0.003054f }, ProgramSetting { Control::release, 0.354034f },
+                     ProgramSetting { Control::scHigh, 0.841193f }, ProgramSetting { Control::scLow, 0.845781f }),
+} };
+
+// Every control's normalised value in a program, in index order.
+inline std::array<float, numControls> programValues (const FactoryProgram& p) noexcept
+{
+    std::array<float, numControls> values {};
+    for (const auto& info : controlTable)
+        values[(std::size_t) indexOf (info.control)] = normalisedValue (info.control, info.defaultValue);
+    for (int i = 0; i < p.numSettings; ++i)
+    {
+        const auto& s = p.settings[(std::size_t) i];
+        values[(std::size_t) indexOf (s.control)] = normalisedValue (s.control, s.value);
+    }
+    return values;
+}
+
+} // namespace Quill
