@@ -1,6 +1,5 @@
 #include "BaseProcessor.h"
 
-#include "../dsp/SampleRate.h"
 #include "ParameterText.h"
 
 #include <algorithm>
@@ -46,25 +45,25 @@ void BaseProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamples
 {
     const int totalInputs = getTotalNumInputChannels();
     const int totalOutputs = getTotalNumOutputChannels();
+    const int engineInputs = getEngineInputChannels();
 
     if (lastSampleRate.load() == 0.0)
-    {
         ignoreNextProgramChange = true;
-    }
-    else if (! sampleRatesMatch (sampleRate, lastSampleRate.load())
-             || maximumExpectedSamplesPerBlock != lastBlockSize.load()
-             || totalInputs != lastNumInputChannels.load()
-             || totalOutputs != lastNumOutputChannels.load())
-    {
-        forceParameterUpdate = true;
-    }
+
+    // The engine resets its controls to their defaults whenever its own settings change (or it
+    // was refused a rate in between); once it has held the user's values, they must follow.
+    const bool engineKeepsControls = dsp->isPreparedFor (sampleRate, maximumExpectedSamplesPerBlock, engineInputs, totalOutputs);
 
     lastSampleRate = sampleRate;
     lastBlockSize = maximumExpectedSamplesPerBlock;
     lastNumInputChannels = totalInputs;
     lastNumOutputChannels = totalOutputs;
 
-    dsp->prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock, getEngineInputChannels(), totalOutputs);
+    dsp->prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock, engineInputs, totalOutputs);
+
+    if (! engineKeepsControls && engineWasPrepared)
+        forceParameterUpdate = true;
+    engineWasPrepared = engineWasPrepared || dsp->isPrepared();
 
     if (dsp->latencySamples != getLatencySamples())
         setLatencySamples (dsp->latencySamples);
@@ -76,14 +75,16 @@ void BaseProcessor::process (juce::AudioBuffer<Sample>& buffer) noexcept
     juce::ScopedNoDenormals noDenormals;
 
     ignoreNextProgramChange = false;
-    updateParameters();
 
     if (! dsp->isPrepared())
     {
-        // A host that processes before preparing gets silence, not stale buffer contents.
+        // A host that processes before preparing gets silence, not stale buffer contents. The
+        // parameters wait: an unprepared engine ignores them, so they count as not yet sent.
         buffer.clear();
         return;
     }
+
+    updateParameters();
 
     if constexpr (std::is_same_v<Sample, float>)
         dsp->processFloat (buffer.getNumSamples(), buffer.getArrayOfReadPointers(), buffer.getArrayOfWritePointers());

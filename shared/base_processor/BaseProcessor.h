@@ -127,6 +127,9 @@ private:
     float currentOrDefaultValue (juce::RangedAudioParameter& parameter);
 
     std::array<juce::RangedAudioParameter*, maxHostMeters> hostMeterParameters {};
+    // Until the engine has run prepared once it holds its construction defaults, which the
+    // parameters' defaults match: the first preparation needs no full re-send.
+    bool engineWasPrepared = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BaseProcessor)
 };

@@ -1,6 +1,7 @@
 // What the engine hears of the parameters, and what the host hears of the meter.
 
 #include "ProcessorTestSupport.h"
+#include "tests/engine/EngineProbe.h"
 
 #include <cmath>
 #include <limits>
@@ -9,15 +10,13 @@ using namespace ProcessorTest;
 
 namespace
 {
-const float productDefaults[13] = { 1.0f, 0.0f, 1.0f, 0.5f, 0.5f, 1.0f, 0.5f, 0.5f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f };
-
 std::vector<Call> everyDefaultWithItsHook()
 {
     std::vector<Call> calls;
-    for (int i = 0; i < 13; ++i)
+    for (const auto& info : Quill::controlTable)
     {
-        calls.push_back ({ Call::engine, i, productDefaults[i] });
-        calls.push_back ({ Call::hook, i, productDefaults[i] });
+        calls.push_back ({ Call::engine, Quill::indexOf (info.control), info.defaultValue });
+        calls.push_back ({ Call::hook, Quill::indexOf (info.control), info.defaultValue });
     }
     return calls;
 }
@@ -46,8 +45,7 @@ TEST (ParameterForwarding, ValuesChangedBeforeTheFirstBlockAreForwardedThen)
     setRaw (p, "Power", 0.0f);
     p.prepareToPlay (44100.0, 64);
     processBlock (p);
-    EXPECT_EQ (p.log, (std::vector<Call> { { Call::engine, 0, 0.0f }, { Call::hook, 0, 0.0f },
-                                          { Call::engine, 5, 0.25f }, { Call::hook, 5, 0.25f } }));
+    EXPECT_EQ (p.log, (std::vector<Call> { { Call::engine, 0, 0.0f }, { Call::hook, 0, 0.0f }, { Call::engine, 5, 0.25f }, { Call::hook, 5, 0.25f } }));
 }
 
 TEST (ParameterForwarding, MovesSmallerThanTheThresholdWaitUntilTheyAddUp)
@@ -98,12 +96,20 @@ TEST (ParameterForwarding, ASlowRampIsForwardedEachTimeItHasMovedFarEnough)
 
 TEST (ParameterForwarding, ChangedSettingsResendEveryParameterInIndexOrderWithItsHook)
 {
-    const struct { const char* what; double rate; int block; bool disableSideChain; bool resends; } cases[] = {
+    const struct
+    {
+        const char* what;
+        double rate;
+        int block;
+        bool disableSideChain;
+        bool resends;
+    } cases[] = {
         { "same settings", 44100.0, 64, false, false },
         { "rate one ulp away", std::nextafter (44100.0, 0.0), 64, false, false },
         { "new sample rate", 48000.0, 64, false, true },
         { "new block size", 44100.0, 128, false, true },
-        { "fewer input channels", 44100.0, 64, true, true },
+        // The engine hears the main bus only: losing the side-chain changes nothing it holds.
+        { "side-chain disabled", 44100.0, 64, true, false },
     };
     for (const auto& c : cases)
     {
@@ -241,10 +247,21 @@ TEST (ParameterForwarding, ABypassedBlockForwardsNothingAndLeavesTheMeterAlone)
 TEST (ParameterForwarding, ValuesFromOutsideTheRangeReachTheEngineClamped)
 {
     const float inf = std::numeric_limits<float>::infinity();
-    const struct { const char* id; int index; float sent; float forwarded; } cases[] = {
-        { "Attack", 6, 1.5f, 1.0f },   { "Attack", 6, -0.5f, 0.0f }, { "Input", 3, inf, 1.0f },
-        { "Input", 3, -inf, 0.0f },    { "VU Mode", 12, 7.0f, 2.0f }, { "Power", 0, -3.0f, 0.0f },
-        { "SC High", 9, 100.0f, 1.0f }, { "Mix", 8, -1.0e30f, 0.0f },
+    const struct
+    {
+        const char* id;
+        int index;
+        float sent;
+        float forwarded;
+    } cases[] = {
+        { "Attack", 6, 1.5f, 1.0f },
+        { "Attack", 6, -0.5f, 0.0f },
+        { "Input", 3, inf, 1.0f },
+        { "Input", 3, -inf, 0.0f },
+        { "VU Mode", 12, 7.0f, 2.0f },
+        { "Power", 0, -3.0f, 0.0f },
+        { "SC High", 9, 100.0f, 1.0f },
+        { "Mix", 8, -1.0e30f, 0.0f },
     };
     for (const auto& c : cases)
     {
@@ -290,7 +307,11 @@ TEST (ParameterForwarding, NotANumberFromTheHostNeverReachesTheEngine)
 
 TEST (ParameterForwarding, TypedMixValuesReachTheEngineAsFractions)
 {
-    const struct { const char* text; float forwarded; } cases[] = { { "50", 0.5f }, { "150", 1.0f }, { "0", 0.0f } };
+    const struct
+    {
+        const char* text;
+        float forwarded;
+    } cases[] = { { "50", 0.5f }, { "150", 1.0f }, { "0", 0.0f } };
     for (const auto& c : cases)
     {
         ObservedProcessor p;
@@ -324,4 +345,84 @@ TEST (ParameterForwarding, SetParameterValueIsOneHostGesture)
     EXPECT_EQ (events[1].value, 0.25f);
     EXPECT_EQ (events[2].kind, HostEvent::gestureEnd);
     EXPECT_EQ (rawValue (p, "Thresh"), 0.25f);
+}
+
+// Whatever the host does around preparations, the engine ends up with the user's settings.
+TEST (ParameterForwarding, TheEngineHoldsTheUsersValuesAfterEveryKindOfPreparation)
+{
+    using Quill::FerrovoxProcessor;
+    const auto mainAndSideChain = [] (const juce::AudioChannelSet& main, const juce::AudioChannelSet& sideChain) {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses = { main, sideChain };
+        layout.outputBuses = { juce::AudioChannelSet::stereo() };
+        return layout;
+    };
+    const auto mono = juce::AudioChannelSet::mono();
+    const auto stereo = juce::AudioChannelSet::stereo();
+    const auto none = juce::AudioChannelSet::disabled();
+
+    const struct
+    {
+        const char* what;
+        bool blockBeforeFirstPreparation;
+        juce::AudioProcessor::BusesLayout first, second;
+        double secondRate;
+        bool refusedRateBetween;
+    } cases[] = {
+        { "new sample rate", false, mainAndSideChain (stereo, stereo), mainAndSideChain (stereo, stereo), 96000.0, false },
+        // The channel total stays 2 while the engine's main channels go from 1 to 2.
+        { "mono main and side-chain to stereo main alone", false, mainAndSideChain (mono, mono),
+          mainAndSideChain (stereo, none), 44100.0, false },
+        { "a refused rate in between", false, mainAndSideChain (stereo, stereo), mainAndSideChain (stereo, stereo), 44100.0, true },
+        { "a block before the first preparation", true, mainAndSideChain (stereo, stereo),
+          mainAndSideChain (stereo, stereo), 44100.0, false },
+    };
+    const struct
+    {
+        const char* id;
+        float value;
+    } userValues[] = {
+        { "Power", 0.0f },
+        { "Mode", 1.0f },
+        { "Link", 0.0f },
+        { "Input", 0.75f },
+        { "MakeUp", 0.25f },
+        { "Thresh", 0.3f },
+        { "Attack", 0.1f },
+        { "Release", 0.9f },
+        { "Mix", 0.6f },
+        { "SC High", 0.4f },
+        { "SC Low", 0.7f },
+        { "SC Listen", 1.0f },
+        { "VU Mode", 2.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        FerrovoxProcessor p;
+        ASSERT_TRUE (p.setBusesLayout (c.first));
+        for (const auto& v : userValues)
+            parameter (p, v.id).setValueNotifyingHost (parameter (p, v.id).convertTo0to1 (v.value));
+        if (c.blockBeforeFirstPreparation)
+            processBlock (p);
+        p.prepareToPlay (44100.0, 64);
+        processBlock (p);
+
+        if (c.refusedRateBetween)
+        {
+            p.prepareToPlay (0.0, 64);
+            processBlock (p);
+        }
+        ASSERT_TRUE (p.setBusesLayout (c.second));
+        p.prepareToPlay (c.secondRate, 64);
+        processBlock (p);
+
+        Quill::FerrovoxDsp reference;
+        reference.prepareToPlay (c.secondRate, 64, p.getChannelCountOfBus (true, 0), p.getTotalNumOutputChannels());
+        for (const auto& info : Quill::controlTable)
+            reference.parameterChanged (Quill::indexOf (info.control), rawValue (p, juce::String (info.id.data(), info.id.size())));
+        EXPECT_EQ (Quill::FerrovoxDspProbe::controlState (static_cast<const Quill::FerrovoxDsp&> (*p.dsp)),
+                   Quill::FerrovoxDspProbe::controlState (reference));
+    }
 }
