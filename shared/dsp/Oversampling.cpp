@@ -70,7 +70,7 @@ void designOversamplingFilters (int factor,
                                 double upsampling[maxOversamplingFactor][interpolationTaps],
                                 double downsampling[maxDecimationTaps]) noexcept
 {
-    const int order = 32 * factor;
+    const int order = filterSpan * factor;
     const int centre = order / 2;
     const double cutoff = cutoffFor (factor);
     const double gain = factor * cutoff / pi;

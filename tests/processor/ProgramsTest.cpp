@@ -2,6 +2,7 @@
 // before the first block.
 
 #include "ProcessorTestSupport.h"
+#include "product/Parameters.h"
 
 #include <cmath>
 #include <type_traits>
@@ -11,22 +12,16 @@ using Quill::FerrovoxProcessor;
 
 namespace
 {
-struct ProgramRow
-{
-    const char* name;
-    float values[13];
-};
-
-const ProgramRow programTable[] = {
-    { "Default", { 1, 0, 1, 0.5f, 0.5f, 1, 0.5f, 0.5f, 1, 0, 1, 0, 0.5f } },
-    { "Slight Punch", { 1, 0, 1, 0.503778f, 0.494972f, 0.762344f, 0.003054f, 0.354034f, 1, 0, 1, 0, 0.5f } },
-    { "Smack", { 1, 0, 1, 0.5f, 0.757898f, 0.166903f, 0.003054f, 0.354034f, 1, 0.841193f, 0.845781f, 0, 0.5f } },
-    { "Tough Limit", { 1, 1, 1, 0.508082f, 0.5f, 0.34625f, 0, 1, 1, 0, 1, 0, 0.5f } },
-    { "Sticky Glue", { 1, 0, 1, 0.5f, 0.5f, 0.509048f, 0.154219f, 0.166577f, 1, 0, 0.67848f, 0, 0.5f } },
-    { "Vocal Tamer", { 1, 0, 1, 0.69196f, 0.5f, 0.510994f, 0.5f, 0.5f, 1, 0, 1, 0, 0.5f } },
-    { "Drum Group Tamer", { 1, 0, 1, 0.5f, 0.5f, 0.675994f, 0.003054f, 0.255526f, 1, 0, 1, 0, 0.5f } },
-    { "Snare Drum", { 1, 0, 1, 0.5f, 0.660128f, 0.36858f, 0.003054f, 0.354034f, 1, 0.352685f, 0.669034f, 0, 0.5f } },
-    { "Bass Drum", { 1, 0, 1, 0.5f, 0.660128f, 0.36858f, 0.003054f, 0.354034f, 1, 0.841193f, 0.845781f, 0, 0.5f } },
+const char* const programNames[] = {
+    "Default",
+    "Slight Punch",
+    "Smack",
+    "Tough Limit",
+    "Sticky Glue",
+    "Vocal Tamer",
+    "Drum Group Tamer",
+    "Snare Drum",
+    "Bass Drum",
 };
 
 // The texts the parameters show after each program. Release is written by its formula,
@@ -55,8 +50,6 @@ const TextRow programTexts[] = {
     { "Comp", "0.00 dB", "7.69 dB", "-30.3 dB", "10.1 ms", "0.56 s", "4345. Hz", "8834. Hz" },
 };
 
-const int choiceCounts[13] = { 2, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 2, 3 };
-
 // A processor past its first block, so program changes are no longer swallowed.
 struct Running
 {
@@ -74,50 +67,55 @@ std::string text (Quill::BaseProcessor& p, const char* id)
 }
 } // namespace
 
-TEST (Programs, TheTableHoldsNineProgramsWithTheirNamesAndValues)
+TEST (Programs, NineProgramsWithTheirNames)
 {
     FerrovoxProcessor p;
-    ASSERT_EQ (p.numPrograms, 9);
     EXPECT_EQ (p.getNumPrograms(), 9);
     EXPECT_EQ (p.getCurrentProgram(), 0);
     for (int i = 0; i < 9; ++i)
-    {
-        SCOPED_TRACE (i);
-        const auto& program = p.programs[(size_t) i];
-        EXPECT_EQ (program.index, i);
-        EXPECT_EQ (program.name, programTable[i].name);
-        EXPECT_EQ (p.getProgramName (i), programTable[i].name);
-        ASSERT_EQ (program.numValues, 13);
-        for (int j = 0; j < 13; ++j)
-            EXPECT_EQ (program.values[(size_t) j], programTable[i].values[j]) << "value " << j;
-    }
+        EXPECT_EQ (p.getProgramName (i), programNames[i]) << i;
 }
 
 TEST (Programs, NamesOfOutOfRangeNumbersAreClamped)
 {
-    const struct { int number; const char* name; } cases[] = {
-        { -5, "Default" }, { -1, "Default" }, { 0, "Default" }, { 1, "Slight Punch" },
-        { 6, "Drum Group Tamer" }, { 8, "Bass Drum" }, { 9, "Bass Drum" }, { 42, "Bass Drum" },
+    const struct
+    {
+        int number;
+        const char* name;
+    } cases[] = {
+        { -5, "Default" },
+        { -1, "Default" },
+        { 0, "Default" },
+        { 1, "Slight Punch" },
+        { 6, "Drum Group Tamer" },
+        { 8, "Bass Drum" },
+        { 9, "Bass Drum" },
+        { 42, "Bass Drum" },
     };
     FerrovoxProcessor p;
     for (const auto& c : cases)
         EXPECT_EQ (p.getProgramName (c.number), c.name) << c.number;
 }
 
+// Whatever the controls stood at, a program leaves none of them where it found it.
 TEST (Programs, EachProgramSetsEveryControl)
 {
     for (int i = 0; i < 9; ++i)
     {
-        SCOPED_TRACE (programTable[i].name);
+        SCOPED_TRACE (programNames[i]);
         Running r;
+        for (const auto& info : Quill::controlTable)
+        {
+            auto& control = parameter (r.p, juce::String (info.id.data(), info.id.size()));
+            control.setValueNotifyingHost (control.getValue() > 0.5f ? 0.0f : 1.0f);
+        }
         r.p.setCurrentProgram (i);
         EXPECT_EQ (r.p.getCurrentProgram(), i);
-        for (int j = 0; j < 13; ++j)
-        {
-            const float stored = programTable[i].values[j];
-            const float expectedRaw = choiceCounts[j] > 0 ? std::round (stored * (float) (choiceCounts[j] - 1)) : stored;
-            EXPECT_EQ (rawValue (r.p, r.p.parameterIds[(size_t) j]), expectedRaw) << r.p.parameterIds[(size_t) j];
-        }
+        const auto values = Quill::programValues (Quill::factoryPrograms[(size_t) i]);
+        for (const auto& info : Quill::controlTable)
+            EXPECT_EQ (parameter (r.p, juce::String (info.id.data(), info.id.size())).getValue(),
+                       values[(size_t) Quill::indexOf (info.control)])
+                << info.id;
     }
 }
 
@@ -125,7 +123,7 @@ TEST (Programs, EachProgramShowsTheTextsOfItsTable)
 {
     for (int i = 0; i < 9; ++i)
     {
-        SCOPED_TRACE (programTable[i].name);
+        SCOPED_TRACE (programNames[i]);
         Running r;
         r.p.setCurrentProgram (i);
         const auto& t = programTexts[i];
@@ -147,15 +145,19 @@ TEST (Programs, EachProgramShowsTheTextsOfItsTable)
 
 TEST (Programs, OutOfRangeNumbersSelectTheNearestEnd)
 {
-    const struct { int number; int selected; } cases[] = { { 99, 8 }, { 9, 8 }, { -3, 0 }, { 0, 0 }, { 7, 7 } };
+    const struct
+    {
+        int number;
+        int selected;
+    } cases[] = { { 99, 8 }, { 9, 8 }, { -3, 0 }, { 0, 0 }, { 7, 7 } };
     for (const auto& c : cases)
     {
         Running r;
         r.p.setCurrentProgram (4);
         r.p.setCurrentProgram (c.number);
         EXPECT_EQ (r.p.getCurrentProgram(), c.selected) << c.number;
-        EXPECT_EQ (rawValue (r.p, "SC High"), programTable[c.selected].values[9]) << c.number;
-        EXPECT_EQ (rawValue (r.p, "Thresh"), programTable[c.selected].values[5]) << c.number;
+        EXPECT_EQ (text (r.p, "Thresh"), programTexts[c.selected].thresh) << c.number;
+        EXPECT_EQ (text (r.p, "SC High"), programTexts[c.selected].scHigh) << c.number;
     }
 }
 

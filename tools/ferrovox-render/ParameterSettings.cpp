@@ -1,5 +1,6 @@
 #include "ParameterSettings.h"
 
+#include "product/Parameters.h"
 #include "shared/base_processor/ParameterText.h"
 
 #include <cctype>
@@ -186,10 +187,10 @@ std::string ParameterCatalogue::describe() const
 {
     std::ostringstream out;
     out << "Controls (--set NAME=TEXT):\n";
-    for (int i = 0; i < processor.numParameters; ++i)
+    for (const auto& info : controlTable)
     {
-        auto& parameter = parameterAt (i);
-        const auto id = processor.parameterIds[(std::size_t) i].toStdString();
+        auto& parameter = parameterAt (indexOf (info.control));
+        const std::string id (info.id);
         out << "  " << id << std::string (id.size() < 11 ? 11 - id.size() : 1, ' ');
 
         if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (&parameter))
