@@ -14,7 +14,7 @@ using DSP::Vec2;
 // Continuous controls glide with this time constant.
 constexpr double controlGlideSeconds = 0.05;
 // The input and output readings of the needle: the channel mean with +15 dB of gain.
-constexpr double meterGain = 5.623413251903491;   // 10^(15/20)
+constexpr double meterGain = 5.623413251903491; // 10^(15/20)
 // Lim mode switches a quarter of the limit divider into the detector bias.
 constexpr double limitModeShare = 0.25;
 
@@ -471,7 +471,7 @@ void FerrovoxDsp::prepareSample (int s, const Sample* const* inputs, int start) 
 
         const Lane y = saturation.process<Lane> (x, inputStage.level.data() + g * width, inputStage.highPass.data() + g * width,
                                                  SaturationStage::inputRate)
-                     * DSP::splat<Lane> (SaturationStage::inputScale);
+                       * DSP::splat<Lane> (SaturationStage::inputScale);
         if constexpr (std::is_same_v<Lane, Vec2>)
         {
             if (oversamplingFactor == 1)
@@ -518,7 +518,7 @@ double FerrovoxDsp::runPhase (int s, int p, TubeLoopState<Lane>* state) noexcept
     const int groups = groupsOf<Groups> (width);
     const auto& frame = chunk.controls[(std::size_t) s];
     const TubeLoopControls controls { frame[inputGain], frame[stereoLink], frame[thresholdGain], frame[limitBias],
-                                      frame[listen],    &frame[scHighPass], &frame[scLowPass] };
+                                      frame[listen], &frame[scHighPass], &frame[scLowPass] };
     const auto& up = chunk.up[(std::size_t) s];
     auto& stageOutput = chunk.oversampled[(std::size_t) (decimator.getTaps() + s * oversamplingFactor + p)];
 

@@ -85,9 +85,9 @@ enum class ControlKind
 struct ControlInfo
 {
     Control control;
-    std::string_view id;       // also the name the host shows
+    std::string_view id; // also the name the host shows
     ControlKind kind;
-    float defaultValue;        // normalised, or the choice index
+    float defaultValue; // normalised, or the choice index
     std::array<const char*, 3> choices;
     int numChoices;
     // Continuous controls: the unit's text, decimals shown, the shown quantity per unit (1000 for
@@ -97,8 +97,8 @@ struct ControlInfo
     double textScale;
     double (*toUnit) (float);
     double (*fromUnit) (double);
-    bool allowKiloSuffix;      // "2.4k" reads as 2400
-    bool isMeta;               // moving it moves another control (the Input and MakeUp link)
+    bool allowKiloSuffix; // "2.4k" reads as 2400
+    bool isMeta;          // moving it moves another control (the Input and MakeUp link)
 };
 
 namespace Detail
@@ -157,7 +157,7 @@ constexpr float normalisedValue (Control c, float raw) noexcept
 struct ProgramSetting
 {
     Control control;
-    float value;   // the choice index, or normalised
+    float value; // the choice index, or normalised
 };
 
 struct FactoryProgram
@@ -172,7 +172,7 @@ namespace Detail
 template <typename... Settings>
 constexpr FactoryProgram program (const char* name, Settings... settings)
 {
-    return { name, { settings... }, (int) sizeof... (settings) };
+    return { name, { settings... }, (int) sizeof...(settings) };
 }
 } // namespace Detail
 

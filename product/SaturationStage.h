@@ -16,7 +16,7 @@ class SaturationStage
 public:
     // How fast the level follows the signal, per second of full-scale output.
     static constexpr double inputRate = 17.4028596888699;
-    static constexpr double outputRate = 0.19607843137254904;   // 1 / 5.1
+    static constexpr double outputRate = 0.19607843137254904; // 1 / 5.1
     // The stages' gains into the tubes and out of them: together with the idle tube gain they
     // make the idle small-signal gain about +0.17 dB.
     static constexpr double inputScale = 0.10180672917988891;

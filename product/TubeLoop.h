@@ -28,9 +28,9 @@ constexpr double gainConstant = 1.058690783361487;
 
 // Detector bias: each half's plate current through its load from the supply, both through the
 // shared cathode resistor, plus the rest of the divider.
-constexpr double plateSupply = 152.0;        // volts
-constexpr double plateLoad = 15000.0;        // ohms
-constexpr double cathodeResistor = 220.0;    // ohms
+constexpr double plateSupply = 152.0;     // volts
+constexpr double plateLoad = 15000.0;     // ohms
+constexpr double cathodeResistor = 220.0; // ohms
 constexpr double biasOffset = 0.15649346250254048;
 
 // Lim mode pulls the detector bias towards 210 V through 25 kΩ of a 295 kΩ divider.
@@ -59,8 +59,7 @@ template <typename Lane>
 inline Lane tubeGain (Lane bias) noexcept
 {
     using DSP::splat;
-    return splat<Lane> (1.0) / (splat<Lane> (Circuit::gainSquare) * (bias * bias) + splat<Lane> (Circuit::gainLinear) * bias
-                                + splat<Lane> (Circuit::gainConstant));
+    return splat<Lane> (1.0) / (splat<Lane> (Circuit::gainSquare) * (bias * bias) + splat<Lane> (Circuit::gainLinear) * bias + splat<Lane> (Circuit::gainConstant));
 }
 
 inline const double idleTubeGain = tubeGain (Circuit::idleBias);
@@ -69,10 +68,10 @@ inline const double idleTubeGain = tubeGain (Circuit::idleBias);
 template <typename Lane>
 struct TubeLoopState
 {
-    Lane voltage;             // the control voltage, 0 or negative
-    Lane interstage[2];       // per half
-    Lane detector[2];         // per half
-    Lane highPass[2][2];      // per half, two state words
+    Lane voltage;        // the control voltage, 0 or negative
+    Lane interstage[2];  // per half
+    Lane detector[2];    // per half
+    Lane highPass[2][2]; // per half, two state words
     Lane lowPass[2][2];
 };
 
@@ -95,7 +94,7 @@ struct TubeLoopControls
     double threshold;
     double limitBias;
     double listen;
-    const double* highPass;   // b0, b1, a1, b2, a2
+    const double* highPass; // b0, b1, a1, b2, a2
     const double* lowPass;
 };
 
@@ -168,8 +167,7 @@ template <typename Lane>
                 + splat<Lane> (Circuit::biasOffset);
     // In Comp mode the limit term is an exact zero; skipping it keeps a division off the loop.
     if (controls.limitBias != 0.0)
-        bias = bias + (splat<Lane> (Circuit::limitVoltage) - bias) * splat<Lane> (controls.limitBias) * splat<Lane> (Circuit::limitTap)
-                          / splat<Lane> (Circuit::limitDivider);
+        bias = bias + (splat<Lane> (Circuit::limitVoltage) - bias) * splat<Lane> (controls.limitBias) * splat<Lane> (Circuit::limitTap) / splat<Lane> (Circuit::limitDivider);
 
     const Lane b0 = splat<Lane> (k.detector.b0), b1 = splat<Lane> (k.detector.b1), a1 = splat<Lane> (k.detector.a1);
     Lane d[2];

@@ -14,7 +14,12 @@ namespace Quill
 class VuNeedle
 {
 public:
-    enum Source { input = 0, gainReduction = 1, output = 2 };
+    enum Source
+    {
+        input = 0,
+        gainReduction = 1,
+        output = 2
+    };
 
     // 1/√2: in GR mode the needle rests here and falls in proportion to the tube gain.
     static constexpr double gainReductionRest = 0.7071067811865476;

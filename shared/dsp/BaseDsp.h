@@ -33,7 +33,7 @@ public:
     bool isPreparedFor (double rate, int block, int inputs, int outputs) const noexcept
     {
         return isPrepared() && sampleRatesMatch (rate, sampleRate) && block == blockSize
-            && inputs == numInputChannels && outputs == numOutputChannels;
+               && inputs == numInputChannels && outputs == numOutputChannels;
     }
 
     int latencySamples = 0;

@@ -9,7 +9,7 @@
 #include <type_traits>
 
 #if defined(__SSE2__)
-    #include <emmintrin.h>
+#include <emmintrin.h>
 #endif
 
 namespace Quill::DSP

@@ -57,9 +57,18 @@ TEST (DspParameter, InputAndMakeUpSpanPlusMinus24Decibels)
     // comes after every nonlinearity and shows exactly.
     const auto in = stereoSine (1000.0, 0.001, 22050);
     const double reference = levelDecibels (render ({}, in)[0]);
-    const struct { Control control; float value; double decibels; double tolerance; } cases[] = {
-        { Control::makeUp, 0.0f, -24.0, 1.0e-9 }, { Control::makeUp, 0.75f, 12.0, 1.0e-9 }, { Control::makeUp, 1.0f, 24.0, 1.0e-9 },
-        { Control::input, 0.25f, -12.0, 0.05 },   { Control::input, 0.75f, 12.0, 0.05 },
+    const struct
+    {
+        Control control;
+        float value;
+        double decibels;
+        double tolerance;
+    } cases[] = {
+        { Control::makeUp, 0.0f, -24.0, 1.0e-9 },
+        { Control::makeUp, 0.75f, 12.0, 1.0e-9 },
+        { Control::makeUp, 1.0f, 24.0, 1.0e-9 },
+        { Control::input, 0.25f, -12.0, 0.05 },
+        { Control::input, 0.75f, 12.0, 0.05 },
     };
     for (const auto& c : cases)
         EXPECT_NEAR (levelDecibels (render ({ { c.control, c.value } }, in)[0]) - reference, c.decibels, c.tolerance)
@@ -82,8 +91,15 @@ TEST (DspParameter, SideChainGainAndDisplayedThresholdAddUpToMinus30Decibels)
 // exponential whose time constant is the attack and release times added.
 TEST (DspParameter, ReleaseTimeFromTheGainReductionStepResponse)
 {
-    const struct { float attack; float release; double seconds; } cases[] = {
-        { 0.0f, 0.0f, 0.01 + 0.25 }, { 0.0f, 1.0f, 0.01 + 2.5 }, { 1.0f, 0.5f, 0.1 + 0.25 * std::sqrt (10.0) },
+    const struct
+    {
+        float attack;
+        float release;
+        double seconds;
+    } cases[] = {
+        { 0.0f, 0.0f, 0.01 + 0.25 },
+        { 0.0f, 1.0f, 0.01 + 2.5 },
+        { 1.0f, 0.5f, 0.1 + 0.25 * std::sqrt (10.0) },
     };
     for (const auto& c : cases)
     {
@@ -149,9 +165,18 @@ TEST (DspParameter, AttackTimeFromTheGainReductionStepResponse)
 TEST (DspParameter, SideChainCornersFollowTheirScales)
 {
     const double oversampled = 4.0 * rate;
-    const struct { Control control; float value; double hertz; } cases[] = {
-        { Control::scHigh, 0.0f, 20.0 }, { Control::scHigh, 0.5f, 20.0 * std::sqrt (600.0) }, { Control::scHigh, 1.0f, 12000.0 },
-        { Control::scLow, 0.0f, 100.0 }, { Control::scLow, 0.5f, 100.0 * std::sqrt (200.0) }, { Control::scLow, 1.0f, 20000.0 },
+    const struct
+    {
+        Control control;
+        float value;
+        double hertz;
+    } cases[] = {
+        { Control::scHigh, 0.0f, 20.0 },
+        { Control::scHigh, 0.5f, 20.0 * std::sqrt (600.0) },
+        { Control::scHigh, 1.0f, 12000.0 },
+        { Control::scLow, 0.0f, 100.0 },
+        { Control::scLow, 0.5f, 100.0 * std::sqrt (200.0) },
+        { Control::scLow, 1.0f, 20000.0 },
     };
     for (const auto& c : cases)
     {
@@ -187,10 +212,21 @@ TEST (DspParameter, ListeningIgnoresInputMakeUpAndMixUntilItEnds)
 
 TEST (DspParameter, SwitchValuesActAsTheirChoice)
 {
-    const struct { Control control; float value; float sameAs; } cases[] = {
-        { Control::mode, 3.0f, 1.0f },  { Control::mode, 0.4f, 0.0f },   { Control::power, 0.7f, 1.0f },
-        { Control::power, 0.3f, 0.0f }, { Control::link, 0.6f, 1.0f },   { Control::vuMode, 2.9f, 2.0f },
-        { Control::vuMode, 7.0f, 2.0f }, { Control::vuMode, -1.0f, 0.0f }, { Control::scListen, 0.51f, 1.0f },
+    const struct
+    {
+        Control control;
+        float value;
+        float sameAs;
+    } cases[] = {
+        { Control::mode, 3.0f, 1.0f },
+        { Control::mode, 0.4f, 0.0f },
+        { Control::power, 0.7f, 1.0f },
+        { Control::power, 0.3f, 0.0f },
+        { Control::link, 0.6f, 1.0f },
+        { Control::vuMode, 2.9f, 2.0f },
+        { Control::vuMode, 7.0f, 2.0f },
+        { Control::vuMode, -1.0f, 0.0f },
+        { Control::scListen, 0.51f, 1.0f },
     };
     for (const auto& c : cases)
     {
@@ -225,10 +261,20 @@ TEST (DspParameter, NonFiniteAndUnknownParametersChangeNothing)
 // a control mapped wrongly, or a program row shifted, moves it further.
 TEST (DspParameter, EveryFactoryProgramKeepsItsLevelOnNoise)
 {
-    const struct { const char* name; double gain; } voiced[] = {
-        { "Default", -0.4 },     { "Slight Punch", -1.5 }, { "Smack", -5.0 },
-        { "Tough Limit", -8.7 }, { "Sticky Glue", -4.1 },  { "Vocal Tamer", -6.0 },
-        { "Drum Group Tamer", -3.6 }, { "Snare Drum", -1.2 }, { "Bass Drum", -2.6 },
+    const struct
+    {
+        const char* name;
+        double gain;
+    } voiced[] = {
+        { "Default", -0.4 },
+        { "Slight Punch", -1.5 },
+        { "Smack", -5.0 },
+        { "Tough Limit", -8.7 },
+        { "Sticky Glue", -4.1 },
+        { "Vocal Tamer", -6.0 },
+        { "Drum Group Tamer", -3.6 },
+        { "Snare Drum", -1.2 },
+        { "Bass Drum", -2.6 },
     };
     std::mt19937 rng (7);
     std::normal_distribution<double> noise (0.0, 0.3);
@@ -258,8 +304,18 @@ TEST (DspParameter, EveryFactoryProgramKeepsItsLevelOnNoise)
 
 TEST (DspRectifier, SquareLawBelowFourHeldFromFourUp)
 {
-    const struct { double d; double r; } cases[] = {
-        { -4.0, 0.0 }, { -3.0, 1.0 }, { 0.0, 16.0 }, { 3.5, 56.25 }, { 4.0, 64.0 }, { 10.0, 64.0 }, { 1.0e300, 64.0 },
+    const struct
+    {
+        double d;
+        double r;
+    } cases[] = {
+        { -4.0, 0.0 },
+        { -3.0, 1.0 },
+        { 0.0, 16.0 },
+        { 3.5, 56.25 },
+        { 4.0, 64.0 },
+        { 10.0, 64.0 },
+        { 1.0e300, 64.0 },
     };
     for (const auto& c : cases)
         EXPECT_EQ (Quill::rectify (c.d), c.r) << c.d;

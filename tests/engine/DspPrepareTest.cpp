@@ -40,9 +40,21 @@ TEST (DspPrepare, APreparedEngineStandsAtEveryControlsDefault)
 
 TEST (DspPrepare, OversamplingKeepsTheTubesNear200Kilohertz)
 {
-    const struct { double rate; int factor; } cases[] = {
-        { 22050.0, 4 }, { 44100.0, 4 }, { 48000.0, 4 }, { 49999.0, 4 }, { 50000.0, 2 },
-        { 88200.0, 2 }, { 96000.0, 2 }, { 100000.0, 1 }, { 176400.0, 1 }, { 192000.0, 1 },
+    const struct
+    {
+        double rate;
+        int factor;
+    } cases[] = {
+        { 22050.0, 4 },
+        { 44100.0, 4 },
+        { 48000.0, 4 },
+        { 49999.0, 4 },
+        { 50000.0, 2 },
+        { 88200.0, 2 },
+        { 96000.0, 2 },
+        { 100000.0, 1 },
+        { 176400.0, 1 },
+        { 192000.0, 1 },
     };
     for (const auto& c : cases)
     {
@@ -62,7 +74,13 @@ TEST (DspPrepare, FixedFiltersHaveTheirCornersAtEveryRate)
         FerrovoxDsp dsp;
         dsp.prepareToPlay (rate, 512, 2, 2);
         const double oversampled = Probe::oversamplingFactor (dsp) * rate;
-        const struct { const char* what; Quill::CoefficientSet filter; double corner; double runRate; } filters[] = {
+        const struct
+        {
+            const char* what;
+            Quill::CoefficientSet filter;
+            double corner;
+            double runRate;
+        } filters[] = {
             { "saturation high-pass", Probe::stageHighPass (dsp), 3.4 / Probe::oversamplingFactor (dsp), rate },
             { "interstage high-pass", Probe::interstageHighPass (dsp), 0.7234315595086153, oversampled },
             { "detector high-pass", Probe::detectorHighPass (dsp), 32.88325270493706, oversampled },
@@ -73,7 +91,7 @@ TEST (DspPrepare, FixedFiltersHaveTheirCornersAtEveryRate)
             SCOPED_TRACE (f.what);
             // The needle is a Q 0.45 section: 2 Hz is its design frequency, not its -3 dB point.
             const double expected = std::string (f.what) == "needle low-pass" ? -20.0 * std::log10 (1.0 / 0.45)
-                                                                                : FilterResponse::halfPowerDecibels;
+                                                                              : FilterResponse::halfPowerDecibels;
             EXPECT_NEAR (FilterResponse::decibelsAt (f.filter, f.corner, f.runRate), expected, 0.01);
         }
     }
@@ -118,8 +136,17 @@ TEST (DspPrepare, SameSettingsKeepControlsButResetRunningState)
 TEST (DspPrepare, ChangedSettingsResetControlsToDefaults)
 {
     FerrovoxDsp reference;
-    const struct { double rate; int block; int ins; int outs; } changes[] = {
-        { 48000.0, 256, 2, 2 }, { 44100.0, 128, 2, 2 }, { 44100.0, 256, 1, 2 }, { 44100.0, 256, 2, 1 },
+    const struct
+    {
+        double rate;
+        int block;
+        int ins;
+        int outs;
+    } changes[] = {
+        { 48000.0, 256, 2, 2 },
+        { 44100.0, 128, 2, 2 },
+        { 44100.0, 256, 1, 2 },
+        { 44100.0, 256, 2, 1 },
     };
     for (const auto& c : changes)
     {

@@ -12,7 +12,15 @@ namespace Quill
 
 struct FerrovoxDspProbe
 {
-    enum class Value { inputGain, makeUpGain, thresholdGain, mix, listen, power };
+    enum class Value
+    {
+        inputGain,
+        makeUpGain,
+        thresholdGain,
+        mix,
+        listen,
+        power
+    };
 
     // Everything the controls set: glide targets, time coefficients and the switches that act
     // at once. Two engines given the same values by any route agree on all of it.

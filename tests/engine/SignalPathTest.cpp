@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <complex>
 #include <cmath>
+#include <complex>
 #include <limits>
 
 using Quill::FerrovoxDsp;
@@ -154,12 +154,14 @@ TEST (SignalPath, StereoLinkSharesTheControlVoltage)
 // stereo loop runs both channels in step, the mono loop one, and they must agree at every rate.
 TEST (SignalPath, UnlinkedStereoIsTwoMonoEnginesBitForBit)
 {
-    struct Setting { const char* name; std::vector<std::pair<int, float>> changes; };
+    struct Setting
+    {
+        const char* name;
+        std::vector<std::pair<int, float>> changes;
+    };
     const Setting settings[] = {
         { "hot drive, low threshold", { { Quill::indexOf (Quill::Control::input), 1.0f }, { Quill::indexOf (Quill::Control::thresh), 0.9f } } },
-        { "limit, fast attack, side-chain filters", { { Quill::indexOf (Quill::Control::mode), 1.0f }, { Quill::indexOf (Quill::Control::attack), 0.0f },
-                                                      { Quill::indexOf (Quill::Control::thresh), 0.6f }, { Quill::indexOf (Quill::Control::scHigh), 0.7f },
-                                                      { Quill::indexOf (Quill::Control::scLow), 0.3f } } },
+        { "limit, fast attack, side-chain filters", { { Quill::indexOf (Quill::Control::mode), 1.0f }, { Quill::indexOf (Quill::Control::attack), 0.0f }, { Quill::indexOf (Quill::Control::thresh), 0.6f }, { Quill::indexOf (Quill::Control::scHigh), 0.7f }, { Quill::indexOf (Quill::Control::scLow), 0.3f } } },
         { "listen", { { Quill::indexOf (Quill::Control::scListen), 1.0f }, { Quill::indexOf (Quill::Control::thresh), 0.5f } } },
     };
     for (const double rate : { 44100.0, 96000.0, 192000.0 })
@@ -201,7 +203,7 @@ TEST (SignalPath, ListeningOutputsTheSideChainWithoutGainReduction)
     h.prepare (48000.0, 256);
     h.dsp.parameterChanged (Quill::indexOf (Quill::Control::thresh), 0.0f);
     h.dsp.parameterChanged (Quill::indexOf (Quill::Control::scListen), 1.0f);
-    h.dsp.parameterChanged (Quill::indexOf (Quill::Control::scHigh), 1.0f);   // 12 kHz high-pass
+    h.dsp.parameterChanged (Quill::indexOf (Quill::Control::scHigh), 1.0f); // 12 kHz high-pass
     const size_t length = 48000 * 5;
     const auto low = sine (100.0, 0.1, 48000.0, length);
     const auto out = h.run (stereo (low, low), 256);
@@ -281,9 +283,15 @@ TEST (VuMeter, FollowsTheSelectedReading)
     const double rate = 48000.0;
     const size_t length = 48000 * 3;
     const double amplitude = std::pow (10.0, -15.0 / 20.0);
-    const struct { float mode; float mix; double expected; double tolerance; } cases[] = {
-        { 0.0f, 1.0f, 2.0 / M_PI, 0.01 },           // In: a -15 dBFS sine reads 2/pi
-        { 2.0f, 0.0f, 2.0 / M_PI, 0.01 },           // Out with the dry signal: the same
+    const struct
+    {
+        float mode;
+        float mix;
+        double expected;
+        double tolerance;
+    } cases[] = {
+        { 0.0f, 1.0f, 2.0 / M_PI, 0.01 }, // In: a -15 dBFS sine reads 2/pi
+        { 2.0f, 0.0f, 2.0 / M_PI, 0.01 }, // Out with the dry signal: the same
     };
     for (const auto& c : cases)
     {
@@ -330,13 +338,17 @@ TEST (SignalPath, OversamplingKeepsTheTubesHarmonicsFromFoldingBack)
             sum += s[i] * std::polar (1.0, -2.0 * M_PI * frequency * (double) i / rate);
         return 2.0 * std::abs (sum) / (double) (s.size() - from);
     };
-    const struct { double rate; double worstFoldBack; } cases[] = { { 44100.0, -65.0 }, { 96000.0, -65.0 }, { 192000.0, +100.0 } };
+    const struct
+    {
+        double rate;
+        double worstFoldBack;
+    } cases[] = { { 44100.0, -65.0 }, { 96000.0, -65.0 }, { 192000.0, +100.0 } };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.rate);
         EngineHarness<double> h;
         h.prepare (c.rate, 512);
-        h.dsp.parameterChanged (Quill::indexOf (Quill::Control::input), 0.75f);   // +12 dB of drive
+        h.dsp.parameterChanged (Quill::indexOf (Quill::Control::input), 0.75f); // +12 dB of drive
         const auto in = sine (0.45 * c.rate, 0.5, c.rate, (size_t) c.rate / 2);
         const auto out = h.run (stereo (in, in), 512)[0];
         const double fundamental = amplitudeAt (out, 0.45 * c.rate, c.rate);
