@@ -3,6 +3,9 @@
 #include "Parameters.h"
 #include "Processor.h"
 
+#include "../shared/gui/Filmstrip.h"
+#include "PluginBinaryData.h"
+
 namespace Quill
 {
 
@@ -39,41 +42,73 @@ constexpr KnobSpec knobSpecs[] = {
     { "KnobBRight_png", 829, 95, 86, Control::attack },
     { "KnobBRight_png", 829, 238, 86, Control::release },
 };
+
+const char* const makerWebSite = "https://www.quillmore.com";
+const char* const accountPage = "https://www.quillmore.com/account";
+const char* const webManual = "https://www.quillmore.com/files/content/products/ferrovox/Quillmore_Ferrovox_Manual.pdf";
+
+constexpr int needleFrames = 101;
+constexpr int needleMeterIndex = 0;
 } // namespace
 
+juce::Image loadProductImage (const char* identifier)
+{
+    int size = 0;
+    const char* data = PluginBinaryData::getNamedResource (identifier, size);
+    return imageFromMemory (data, size);
+}
+
+ProductInfo makeProductInfo()
+{
+    ProductInfo info;
+    info.name = JucePlugin_Name;
+    info.version = FerrovoxProcessor::productVersion;
+    info.buildNumber = FerrovoxProcessor::buildNumber;
+    info.background = loadProductImage ("Background_png");
+    info.aboutPicture = loadProductImage ("About_png");
+    info.makerWebSite = juce::URL (makerWebSite);
+    info.accountPage = juce::URL (accountPage);
+    info.webManual = juce::URL (webManual);
+    return info;
+}
+
 FerrovoxEditor::FerrovoxEditor (FerrovoxProcessor& p)
-    : BaseEditor (p),
+    : BaseEditor (p, makeProductInfo()),
       processor (p)
 {
     for (const auto& spec : leftToggles)
     {
-        auto* toggle = new Toggle (spec.image, { spec.x, spec.y, 0, 0 });
+        auto toggle = std::make_unique<Toggle> (loadProductImage (spec.image), juce::Rectangle<int> { spec.x, spec.y, 0, 0 });
         toggle->lowerFrameWhenOn = spec.lowerFrameWhenOn;
-        addToggle (toggle, indexOf (spec.control));
+        addToggle (std::move (toggle), indexOf (spec.control));
     }
 
-    addThreeWaySwitch (new ThreeWaySwitch ("SwitchVUMeter_png", { 1078, 70, 44, 44 }), indexOf (Control::vuMode));
-    addToggle (new Toggle ("SwitchSCListen_png", { 1078, 212, 0, 0 }), indexOf (Control::scListen));
+    addThreeWaySwitch (std::make_unique<ThreeWaySwitch> (loadProductImage ("SwitchVUMeter_png"), juce::Rectangle<int> { 1078, 70, 44, 44 }),
+                       indexOf (Control::vuMode));
+    addToggle (std::make_unique<Toggle> (loadProductImage ("SwitchSCListen_png"), juce::Rectangle<int> { 1078, 212, 0, 0 }),
+               indexOf (Control::scListen));
 
     for (const auto& spec : knobSpecs)
     {
-        auto* knob = new Knob (spec.image, { spec.centreX, spec.centreY, spec.size, spec.size });
+        auto knob = std::make_unique<Knob> (loadProductImage (spec.image),
+                                            juce::Rectangle<int> { spec.centreX, spec.centreY, spec.size, spec.size });
         if (spec.control == Control::input || spec.control == Control::makeUp)
         {
             // A right-button drag on either knob trades drive against make-up gain.
             knob->onRightMouseDown = [this] { setLinkEnabled (true); };
             knob->onRightMouseUp = [this] { setLinkEnabled (false); };
         }
-        addKnob (knob, indexOf (spec.control));
+        addKnob (std::move (knob), indexOf (spec.control));
     }
 
-    addMeter (new ImageMeter ({ 580, 100, 123, 78 }, "VUNeedle_png", 101, false), 0);
+    addMeter (std::make_unique<ImageMeter> (juce::Rectangle<int> { 580, 100, 123, 78 }, loadProductImage ("VUNeedle_png"), needleFrames, false),
+              needleMeterIndex);
 
     if (! isTimerRunning())
         startTimer (meterIntervalMs);
 
-    aboutButton.setBounds (530, 260, 215, 55);
-    about.versionLabel.setTopLeftPosition (editorWidth - 140, 15);
+    placeAboutHotSpot ({ 530, 260, 215, 55 });
+    placeVersionLabel ({ getWidth() - 140, 15 });
 
     applyStoredSettings();
 }

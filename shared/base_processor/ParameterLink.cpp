@@ -1,5 +1,8 @@
 #include "ParameterLink.h"
 
+namespace Quill
+{
+
 ParameterLink::ParameterLink (juce::AudioProcessorValueTreeState& state, const juce::String& firstId,
                               const juce::String& secondId, int mode)
     : valueTreeState (state),
@@ -73,3 +76,5 @@ void ParameterLink::parameterChanged (const juce::String& parameterID, float new
     other->sendValueChangedMessageToListeners (newOther);
     other->endChangeGesture();
 }
+
+} // namespace Quill

@@ -5,6 +5,9 @@
 #include <array>
 #include <atomic>
 
+namespace Quill
+{
+
 // Couples two parameters so that moving one moves the other. Changes arrive on whatever thread
 // set the parameter, while the editor switches the link from the message thread: the flags are
 // atomics for that reason.
@@ -36,3 +39,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParameterLink)
 };
+
+} // namespace Quill

@@ -21,12 +21,12 @@ juce::Typeface::Ptr versionTypeface()
 }
 } // namespace
 
-About::About (const juce::String& productVersion, int buildNumber)
+About::About (juce::Image picture, const juce::String& productVersion, int buildNumber)
     : juce::Component ("About")
 {
     setOpaque (true);
 
-    aboutImage.setImage (loadProductImage ("About_png"));
+    aboutImage.setImage (picture);
     aboutImage.addMouseListener (this, false);
     aboutImage.setVisible (true);
     addAndMakeVisible (aboutImage);

@@ -2,45 +2,45 @@
 
 #include "../base_processor/BaseProcessor.h"
 #include "Filmstrip.h"
-#include "PluginBinaryData.h"
 
 namespace Quill
 {
 
 namespace
 {
-const char* const makerWebSite = "https://www.quillmore.com";
+constexpr int bannerFrames = 2;
+constexpr int settingsButtonFrames = 2;
 } // namespace
 
-BaseEditor::BaseEditor (BaseProcessor& p)
+BaseEditor::BaseEditor (BaseProcessor& p, ProductInfo productInfo)
     : juce::AudioProcessorEditor (p),
       baseProcessor (p),
+      product (std::move (productInfo)),
       menu (*this),
       presetManager (p),
-      about (JucePlugin_VersionString, QUILL_PRODUCT_BUILD_NUMBER)
+      about (product.aboutPicture, product.version, product.buildNumber)
 {
     setOpaque (true);
 
-    const auto panel = juce::ImageCache::getFromMemory (PluginBinaryData::Background_png, PluginBinaryData::Background_pngSize);
-    editorWidth = panel.getWidth() / 2;
-    editorHeight = panel.getHeight() / 2 + bottomBarHeight;
-    setBounds (0, 0, editorWidth, editorHeight);
+    // The artwork is made at twice the editor's resolution.
+    const auto& panel = product.background;
+    setBounds (0, 0, panel.getWidth() / 2, panel.getHeight() / 2 + bottomBarHeight);
 
     addAndMakeVisible (background);
     background.addMouseListener (this, false);
     background.setImage (panel);
 
     addAndMakeVisible (bannerButton);
-    bannerButton.setImage (loadCommonImage ("banner_png"), 2);
-    bannerButton.onClick = [] { juce::URL (makerWebSite).launchInDefaultBrowser(); };
+    bannerButton.setImage (loadCommonImage ("banner_png"), bannerFrames);
+    bannerButton.onClick = [this] { product.makerWebSite.launchInDefaultBrowser(); };
 
     addAndMakeVisible (settingsButton);
-    settingsButton.setImage (loadCommonImage ("settings_png"), 2);
+    settingsButton.setImage (loadCommonImage ("settings_png"), settingsButtonFrames);
     settingsButton.onClick = [this] { menu.show(); };
 
     aboutButton.setBounds (115, 105, 75, 75);
     addAndMakeVisible (aboutButton);
-    aboutButton.onClick = [this] { about.toFront (true); };
+    aboutButton.onClick = [this] { showAbout(); };
 
     addAndMakeVisible (about);
     about.toBack();
@@ -50,18 +50,6 @@ BaseEditor::~BaseEditor()
 {
     stopTimer();
     background.removeMouseListener (this);
-
-    for (juce::HashMap<int, Meter*>::Iterator it (meters); it.next();)
-        delete it.getValue();
-    meters.clear();
-    for (juce::HashMap<int, ClipLamp*>::Iterator it (clipLamps); it.next();)
-        delete it.getValue();
-    clipLamps.clear();
-
-    // Attachments go before the controls they observe.
-    switchAttachments.clear();
-    toggleAttachments.clear();
-    knobAttachments.clear();
 }
 
 void BaseEditor::mouseUp (const juce::MouseEvent& e)
@@ -77,8 +65,8 @@ void BaseEditor::paint (juce::Graphics& g)
 
 void BaseEditor::resized()
 {
-    const int w = editorWidth;
-    const int h = editorHeight;
+    const int w = getWidth();
+    const int h = getHeight();
     const int b = bottomBarHeight;
     background.setBounds (0, 0, w, h - b);
     bannerButton.setBounds (2, h - b + 2, 171, 27);
@@ -89,52 +77,120 @@ void BaseEditor::resized()
 
 void BaseEditor::registerControl (juce::Component& control, int parameterIndex)
 {
-    control.setVisible (true);
     addAndMakeVisible (control);
     control.setComponentID (baseProcessor.parameterIds[(size_t) parameterIndex]);
 }
 
-void BaseEditor::addKnob (Knob* knob, int parameterIndex)
+template <typename Slider>
+Slider& BaseEditor::addSlider (juce::OwnedArray<Slider>& owner, std::unique_ptr<Slider> slider, int parameterIndex,
+                               juce::OwnedArray<juce::AudioProcessorValueTreeState::SliderAttachment>& attachments)
 {
-    knobs.add (knob);
-    registerControl (*knob, parameterIndex);
-    knobAttachments.add (new juce::AudioProcessorValueTreeState::SliderAttachment (
-        baseProcessor.valueTreeState, knob->getComponentID(), *knob));
+    auto& added = *owner.add (std::move (slider));
+    registerControl (added, parameterIndex);
+    attachments.add (std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
+        baseProcessor.valueTreeState, added.getComponentID(), added));
+    return added;
 }
 
-void BaseEditor::addToggle (Toggle* toggle, int parameterIndex)
+Knob& BaseEditor::addKnob (std::unique_ptr<Knob> knob, int parameterIndex)
 {
-    toggles.add (toggle);
-    registerControl (*toggle, parameterIndex);
-    const auto id = toggle->getComponentID();
+    return addSlider (knobs, std::move (knob), parameterIndex, knobAttachments);
+}
+
+Toggle& BaseEditor::addToggle (std::unique_ptr<Toggle> toggle, int parameterIndex)
+{
+    auto& added = *toggles.add (std::move (toggle));
+    registerControl (added, parameterIndex);
+    const auto id = added.getComponentID();
     toggleAttachments.add (baseProcessor.valueTreeState.getParameter (id) != nullptr
-                               ? new juce::AudioProcessorValueTreeState::ButtonAttachment (baseProcessor.valueTreeState, id, *toggle)
+                               ? std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (baseProcessor.valueTreeState, id, added)
                                : nullptr);
+    return added;
 }
 
-void BaseEditor::addThreeWaySwitch (ThreeWaySwitch* lever, int parameterIndex)
+ThreeWaySwitch& BaseEditor::addThreeWaySwitch (std::unique_ptr<ThreeWaySwitch> lever, int parameterIndex)
 {
-    switches.add (lever);
-    registerControl (*lever, parameterIndex);
-    switchAttachments.add (new juce::AudioProcessorValueTreeState::SliderAttachment (
-        baseProcessor.valueTreeState, lever->getComponentID(), *lever));
+    return addSlider (switches, std::move (lever), parameterIndex, switchAttachments);
 }
 
-void BaseEditor::addMeter (Meter* meter, int meterIndex)
+Meter& BaseEditor::addMeter (std::unique_ptr<Meter> meter, int meterIndex)
 {
-    if (auto* previous = meters[meterIndex])
-        delete previous;
-    meter->setVisible (true);
-    addAndMakeVisible (meter);
-    meters.set (meterIndex, meter);
+    auto& slot = meters[meterIndex];
+    slot = std::move (meter);
+    addAndMakeVisible (*slot);
+    return *slot;
+}
+
+ClipLamp& BaseEditor::addClipLamp (std::unique_ptr<ClipLamp> lamp, int meterIndex)
+{
+    auto& slot = clipLamps[meterIndex];
+    slot = std::move (lamp);
+    addAndMakeVisible (*slot);
+    return *slot;
+}
+
+Meter* BaseEditor::getMeter (int meterIndex) const
+{
+    const auto found = meters.find (meterIndex);
+    return found != meters.end() ? found->second.get() : nullptr;
+}
+
+ClipLamp* BaseEditor::getClipLamp (int meterIndex) const
+{
+    const auto found = clipLamps.find (meterIndex);
+    return found != clipLamps.end() ? found->second.get() : nullptr;
 }
 
 void BaseEditor::applyStoredSettings()
 {
-    const auto stored = Menu::readSettingsFile (menu.settingsPath);
-    menu.setKnobMode (stored.knobMode);
-    menu.setKnobSensitivity (stored.knobSensitivity);
-    menu.setUiSize (stored.uiSize);
+    settings.load();
+    const auto stored = settings.getChoices();
+    setKnobMode (stored.knobMode);
+    setKnobSensitivity (stored.knobSensitivity);
+    setUiSize (stored.uiSize);
+}
+
+void BaseEditor::setKnobMode (UserSettings::KnobMode mode)
+{
+    settings.set (mode);
+    const auto style = mode == UserSettings::KnobMode::circular ? juce::Slider::Rotary : juce::Slider::RotaryHorizontalVerticalDrag;
+    for (auto* knob : knobs)
+        if (knob->getSliderStyle() != juce::Slider::LinearVertical)
+            knob->setSliderStyle (style);
+}
+
+void BaseEditor::setKnobSensitivity (UserSettings::KnobSensitivity sensitivity)
+{
+    settings.set (sensitivity);
+    for (auto* knob : knobs)
+        knob->setMouseDragSensitivity (UserSettings::dragPixels (sensitivity));
+}
+
+void BaseEditor::setUiSize (UserSettings::UiSize size)
+{
+    settings.set (size);
+    // The scale is the process's: every window of every instance follows the last choice.
+    juce::Desktop::getInstance().setGlobalScaleFactor (UserSettings::scaleFactor (size));
+}
+
+void BaseEditor::showAbout()
+{
+    about.toFront (true);
+}
+
+BaseEditor::Parts BaseEditor::partsForTests() noexcept
+{
+    return { background, settingsButton, aboutButton, bannerButton, presetManager, about };
+}
+
+void BaseEditor::placeAboutHotSpot (juce::Rectangle<int> area)
+{
+    aboutButton.setBounds (area);
+}
+
+void BaseEditor::placeVersionLabel (juce::Point<int> topLeft)
+{
+    about.versionLabel.setTopLeftPosition (topLeft);
 }
 
 int BaseEditor::getControlParameterIndex (juce::Component& c)
@@ -149,18 +205,12 @@ int BaseEditor::getControlParameterIndex (juce::Component& c)
 
 void BaseEditor::timerCallback()
 {
-    for (juce::HashMap<int, Meter*>::Iterator it (meters); it.next();)
-        it.getValue()->setValue (baseProcessor.dsp->getMeterValue (it.getKey()));
+    auto& engine = *baseProcessor.dsp;
+    for (const auto& [index, meter] : meters)
+        meter->setValue (engine.getMeterValue (index));
 
-    for (juce::HashMap<int, ClipLamp*>::Iterator it (clipLamps); it.next();)
-    {
-        const bool lit = baseProcessor.dsp->getMeterValue (it.getKey()) >= 1.0;
-        if (lit != it.getValue()->lit)
-        {
-            it.getValue()->lit = lit;
-            it.getValue()->repaint();
-        }
-    }
+    for (const auto& [index, lamp] : clipLamps)
+        lamp->setLit (engine.getMeterValue (index) >= 1.0);
 }
 
 } // namespace Quill

@@ -8,10 +8,12 @@
 namespace Quill
 {
 
-// Images of the product's and the family's resource tables, decoded once through the
-// framework's image cache. An unknown name gives an empty image, which draws nothing.
-juce::Image loadProductImage (const char* identifier);
+// Images of the family's resource table, decoded once through the framework's image cache. An
+// unknown name gives an empty image, which draws nothing.
 juce::Image loadCommonImage (const char* identifier);
+
+// The same for any resource table's bytes.
+juce::Image imageFromMemory (const char* data, int size);
 
 // Draws frame k of a vertical strip of equal frames into the given area.
 inline void drawFilmstripFrame (juce::Graphics& g, const juce::Image& strip, int frame, int frameWidth, int frameHeight,

@@ -5,10 +5,10 @@
 namespace Quill
 {
 
-Knob::Knob (const juce::String& imageName, juce::Rectangle<int> area)
+Knob::Knob (juce::Image filmstrip, juce::Rectangle<int> area)
     : juce::Slider (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox)
 {
-    image = loadProductImage (imageName.toRawUTF8());
+    image = std::move (filmstrip);
     position = { area.getX() - area.getWidth() / 2, area.getY() - area.getHeight() / 2 };
     drawWidth = area.getWidth();
     drawHeight = area.getHeight();

@@ -14,7 +14,7 @@ public:
     static constexpr int frameCount = 101;
 
     // `area` gives the knob's centre and its size in editor pixels.
-    Knob (const juce::String& imageName, juce::Rectangle<int> area);
+    Knob (juce::Image filmstrip, juce::Rectangle<int> area);
     ~Knob() override;
 
     void mouseDown (const juce::MouseEvent& e) override;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UserSettings.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -9,13 +11,12 @@ namespace Quill
 {
 
 class BaseEditor;
-class BaseProcessor;
 
-// The settings menu behind the gear button, and the per-user preferences it keeps in
-// "settings.json": knob mode, knob sensitivity and window scale.
+// The settings menu behind the gear button: builds its items and carries out the one picked.
 class Menu
 {
 public:
+    // The item ids.
     enum MenuChoice
     {
         knobModeLinear = 1,
@@ -36,59 +37,17 @@ public:
         saveUserPreset = 16
     };
 
-    static constexpr const char* knobModeKey = "knob_mode";
-    static constexpr const char* knobSensitivityKey = "knob_sensitivity";
-    static constexpr const char* uiSizeKey = "gui_size";
-
     explicit Menu (BaseEditor& owner);
-    virtual ~Menu();
+    ~Menu();
 
     // Opens the menu at the mouse, attached to the editor so that it closes with it.
     void show();
     juce::PopupMenu buildMenu() const;
     void menuAction (int itemId);
 
-    void setKnobMode (int choice);
-    void setKnobSensitivity (int choice);
-    void setUiSize (int choice);
-
-    // Writes the preferences. The file is read again first and only `changedKey` is taken
-    // from this editor, so that a choice made in another open editor is not lost. Returns
-    // false when nothing could be written; the old file is then left as it was.
-    bool saveSettings (const juce::String& changedKey);
-
-    void savePreset();
-    void showPluginInfoReport();
-    void openManualFile();
-
-    // The three choices a settings file asks for; defaults for anything missing or malformed.
-    struct StoredChoices
-    {
-        int knobMode = knobModeLinear;
-        int knobSensitivity = knobSensitivityNormal;
-        int uiSize = uiSizeM;
-    };
-    static StoredChoices readSettingsFile (const juce::String& path);
-
-    static juce::String buildPluginInfoReport (const BaseProcessor& processor);
-    static juce::String buildPresetText (const BaseEditor& editor);
-    static bool writePresetFile (const juce::File& file, const juce::String& text);
-
-    // The save dialog's completion: nothing when the editor has gone or the dialog was
-    // cancelled; a message when the file can't be written.
-    static void finishPresetSave (juce::Component::SafePointer<BaseEditor> owner, const juce::File& result);
-
-    // Where `cmake --install` or a system package put the manual; an empty File when neither did.
-    static juce::File findInstalledManual();
-    static juce::URL webManualAddress();
-    static juce::URL accountPageAddress();
-
-    BaseEditor& editor;
-    int knobMode = knobModeLinear;
-    int knobSensitivity = knobSensitivityNormal;
-    int uiSize = uiSizeM;
-    juce::DynamicObject::Ptr settings;
-    juce::String settingsPath;
+    // Where `cmake --install` or a system package put the manual of the product named
+    // `productName`; an empty File when neither did.
+    static juce::File findInstalledManual (const juce::String& productName);
 
     // What the menu hands to the desktop. Tests replace them to watch instead of launching a
     // browser, a document viewer or a message box.
@@ -97,6 +56,10 @@ public:
     std::function<void (juce::MessageBoxIconType, const juce::String& title, const juce::String& message)> showMessage;
 
 private:
+    void openManualFile();
+    void savePreset();
+
+    BaseEditor& editor;
     std::unique_ptr<juce::FileChooser> presetChooser;
     bool menuIsOpen = false;
 

@@ -21,13 +21,13 @@ void Meter::setValue (double newValue)
     repaint();
 }
 
-ImageMeter::ImageMeter (juce::Rectangle<int> bounds, const juce::String& imageName, int frameCount, bool isInverted)
+ImageMeter::ImageMeter (juce::Rectangle<int> bounds, juce::Image strip, int frameCount, bool isInverted)
     : inverted (isInverted),
       numFrames (juce::jmax (1, frameCount))
 {
     setBounds (bounds);
     setValue (0.0);
-    filmstrip = loadProductImage (imageName.toRawUTF8());
+    filmstrip = std::move (strip);
     frameWidth = filmstrip.isValid() ? filmstrip.getWidth() : 0;
     frameHeight = filmstrip.isValid() ? filmstrip.getHeight() / numFrames : 0;
     setBounds (bounds);
@@ -51,6 +51,14 @@ int ImageMeter::getFrameIndex() const
 void ImageMeter::paint (juce::Graphics& g)
 {
     drawFilmstripFrame (g, filmstrip, getFrameIndex(), frameWidth, frameHeight, getLocalBounds());
+}
+
+void ClipLamp::setLit (bool shouldBeLit)
+{
+    if (lit == shouldBeLit)
+        return;
+    lit = shouldBeLit;
+    repaint();
 }
 
 void ClipLamp::paint (juce::Graphics& g)

@@ -31,7 +31,7 @@ protected:
 class ImageMeter : public Meter
 {
 public:
-    ImageMeter (juce::Rectangle<int> bounds, const juce::String& imageName, int frameCount, bool isInverted);
+    ImageMeter (juce::Rectangle<int> bounds, juce::Image strip, int frameCount, bool isInverted);
     ~ImageMeter() override;
 
     void paint (juce::Graphics& g) override;
@@ -54,6 +54,11 @@ public:
 
     void paint (juce::Graphics& g) override;
 
+    bool isLit() const noexcept { return lit; }
+    // Repaints only when the state changes.
+    void setLit (bool shouldBeLit);
+
+private:
     bool lit = false;
 };
 

@@ -16,10 +16,11 @@ public:
 
     void resized() override;
 
-    BaseProcessor& processor;
     juce::ComboBox presetBox;
 
 private:
+    BaseProcessor& processor;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
 };
 

@@ -5,11 +5,11 @@
 namespace Quill
 {
 
-ThreeWaySwitch::ThreeWaySwitch (const juce::String& imageName, juce::Rectangle<int> bounds)
+ThreeWaySwitch::ThreeWaySwitch (juce::Image filmstrip, juce::Rectangle<int> bounds)
     : juce::Slider (juce::Slider::LinearVertical, juce::Slider::NoTextBox)
 {
     setRange (0.0, 1.0, 0.5);
-    image = loadProductImage (imageName.toRawUTF8());
+    image = std::move (filmstrip);
     frameWidth = image.getWidth();
     frameHeight = image.getHeight() / frameCount;
     setBounds (bounds);

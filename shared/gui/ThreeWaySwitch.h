@@ -10,7 +10,7 @@ namespace Quill
 class ThreeWaySwitch : public juce::Slider
 {
 public:
-    ThreeWaySwitch (const juce::String& imageName, juce::Rectangle<int> bounds);
+    ThreeWaySwitch (juce::Image filmstrip, juce::Rectangle<int> bounds);
     ~ThreeWaySwitch() override;
 
     void paint (juce::Graphics& g) override;

@@ -5,9 +5,9 @@
 namespace Quill
 {
 
-Toggle::Toggle (const juce::String& imageName, juce::Rectangle<int> area)
+Toggle::Toggle (juce::Image filmstrip, juce::Rectangle<int> area)
 {
-    image = loadProductImage (imageName.toRawUTF8());
+    image = std::move (filmstrip);
     frameWidth = image.getWidth();
     frameHeight = image.getHeight() / 2;
     setBounds (area.getX(), area.getY(), size, size);

@@ -12,7 +12,7 @@ public:
     static constexpr int size = 44;
 
     // `area` gives the top-left corner; toggles are always 44 x 44 editor pixels.
-    Toggle (const juce::String& imageName, juce::Rectangle<int> area);
+    Toggle (juce::Image filmstrip, juce::Rectangle<int> area);
     ~Toggle() override;
 
     void mouseDoubleClick (const juce::MouseEvent& e) override;

@@ -21,9 +21,9 @@ juce::String describe (juce::Rectangle<int> r)
 TEST_F (EditorLayout, EditorIs1280By379WithA29PixelBottomBar)
 {
     auto& e = makeEditor();
-    EXPECT_EQ (e.editorWidth, 1280);
-    EXPECT_EQ (e.editorHeight, 379);
-    EXPECT_EQ (e.bottomBarHeight, 29);
+    EXPECT_EQ (e.getWidth(), 1280);
+    EXPECT_EQ (e.getHeight(), 379);
+    EXPECT_EQ (Quill::BaseEditor::bottomBarHeight, 29);
     EXPECT_EQ (e.getBounds(), juce::Rectangle<int> (0, 0, 1280, 379));
     EXPECT_TRUE (e.isOpaque());
     EXPECT_FALSE (e.isResizable());
@@ -54,11 +54,11 @@ TEST_F (EditorLayout, EveryControlSitsWhereThePanelPlacesIt)
         }
     }
     EXPECT_EQ (describe (needle().getBounds()), describe (needleBounds));
-    EXPECT_EQ (editor->meters.size(), 1);
-    EXPECT_EQ (editor->clipLamps.size(), 0);
-    EXPECT_EQ (editor->knobs.size(), 8);
-    EXPECT_EQ (editor->toggles.size(), 4);
-    EXPECT_EQ (editor->switches.size(), 1);
+    EXPECT_EQ (editor->getNumMeters(), 1);
+    EXPECT_EQ (editor->getNumClipLamps(), 0);
+    EXPECT_EQ (editor->getKnobs().size(), 8);
+    EXPECT_EQ (editor->getToggles().size(), 4);
+    EXPECT_EQ (editor->getSwitches().size(), 1);
 }
 
 TEST_F (EditorLayout, ShellPartsSitInTheBottomBarAndOverThePanel)
@@ -71,34 +71,34 @@ TEST_F (EditorLayout, ShellPartsSitInTheBottomBarAndOverThePanel)
         juce::Rectangle<int> bounds;
     };
     const Row rows[] = {
-        { "background", e.background, { 0, 0, 1280, 350 } },
-        { "banner", e.bannerButton, { 2, 352, 171, 27 } },
-        { "settings button", e.settingsButton, { 1234, 351, 23, 27 } },
-        { "preset bar", e.presetManager, { 780, 351, 120, 20 } },
-        { "about panel", e.about, { 0, 0, 1280, 350 } },
-        { "about hot spot", e.aboutButton, nameplate },
-        { "about picture", e.about.aboutImage, { 0, 0, 1280, 350 } },
+        { "background", e.partsForTests().background, { 0, 0, 1280, 350 } },
+        { "banner", e.partsForTests().bannerButton, { 2, 352, 171, 27 } },
+        { "settings button", e.partsForTests().settingsButton, { 1234, 351, 23, 27 } },
+        { "preset bar", e.partsForTests().presetManager, { 780, 351, 120, 20 } },
+        { "about panel", e.partsForTests().about, { 0, 0, 1280, 350 } },
+        { "about hot spot", e.partsForTests().aboutButton, nameplate },
+        { "about picture", e.partsForTests().about.aboutImage, { 0, 0, 1280, 350 } },
     };
     for (const auto& row : rows)
         EXPECT_EQ (describe (row.c.getBounds()), describe (row.bounds)) << row.what;
 
-    EXPECT_EQ (e.about.versionLabel.getText(), "VERSION 3.0.0 BUILD 336");
-    EXPECT_EQ (e.about.versionLabel.getPosition(), juce::Point<int> (1140, 15));
-    EXPECT_EQ (e.about.versionLabel.getHeight(), 14);
-    EXPECT_GT (e.about.versionLabel.getWidth(), 100);
-    EXPECT_FLOAT_EQ (e.about.versionLabel.getFont().getHeight(), 14.0f);
+    EXPECT_EQ (e.partsForTests().about.versionLabel.getText(), "VERSION 3.0.0 BUILD 336");
+    EXPECT_EQ (e.partsForTests().about.versionLabel.getPosition(), juce::Point<int> (1140, 15));
+    EXPECT_EQ (e.partsForTests().about.versionLabel.getHeight(), 14);
+    EXPECT_GT (e.partsForTests().about.versionLabel.getWidth(), 100);
+    EXPECT_FLOAT_EQ (e.partsForTests().about.versionLabel.getFont().getHeight(), 14.0f);
 
-    EXPECT_EQ (e.aboutButton.getName(), "TransparentButton");
-    EXPECT_EQ (e.settingsButton.getName(), "ImageButton");
-    EXPECT_EQ (e.bannerButton.getName(), "ImageButton");
-    EXPECT_EQ (e.about.getName(), "About");
-    EXPECT_EQ (e.about.aboutImage.getName(), "AboutBackground");
+    EXPECT_EQ (e.partsForTests().aboutButton.getName(), "TransparentButton");
+    EXPECT_EQ (e.partsForTests().settingsButton.getName(), "ImageButton");
+    EXPECT_EQ (e.partsForTests().bannerButton.getName(), "ImageButton");
+    EXPECT_EQ (e.partsForTests().about.getName(), "About");
+    EXPECT_EQ (e.partsForTests().about.aboutImage.getName(), "AboutBackground");
 }
 
 TEST_F (EditorLayout, ChildrenAreStackedAboutBackgroundBarHotSpotThenControlsInCreationOrder)
 {
     auto& e = makeEditor();
-    std::vector<const juce::Component*> expected { &e.about, &e.background, &e.bannerButton, &e.settingsButton, &e.aboutButton };
+    std::vector<const juce::Component*> expected { &e.partsForTests().about, &e.partsForTests().background, &e.partsForTests().bannerButton, &e.partsForTests().settingsButton, &e.partsForTests().aboutButton };
     for (const auto& spec : panelControls)
         expected.push_back (findById (spec.id));
     expected.push_back (&needle());
@@ -106,14 +106,14 @@ TEST_F (EditorLayout, ChildrenAreStackedAboutBackgroundBarHotSpotThenControlsInC
     ASSERT_EQ ((size_t) e.getNumChildComponents(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ (e.getChildComponent ((int) i), expected[i]) << "child " << i;
-    EXPECT_TRUE (e.about.isVisible()) << "the about panel is hidden by the z-order, not by visibility";
+    EXPECT_TRUE (e.partsForTests().about.isVisible()) << "the about panel is hidden by the z-order, not by visibility";
 }
 
 TEST_F (EditorLayout, ThePresetBarIsLaidOutButNeverShown)
 {
     auto& e = makeEditor();
-    EXPECT_EQ (e.presetManager.getParentComponent(), nullptr);
-    EXPECT_EQ (e.getIndexOfChildComponent (&e.presetManager), -1);
+    EXPECT_EQ (e.partsForTests().presetManager.getParentComponent(), nullptr);
+    EXPECT_EQ (e.getIndexOfChildComponent (&e.partsForTests().presetManager), -1);
 }
 
 TEST_F (EditorLayout, HostControlQueryGivesTheHostIndexOfEachControl)
@@ -134,8 +134,8 @@ TEST_F (EditorLayout, HostControlQueryGivesTheHostIndexOfEachControl)
         juce::Component& c;
     };
     const Row others[] = {
-        { "needle", needle() },           { "background", e.background },    { "hot spot", e.aboutButton },
-        { "settings button", e.settingsButton }, { "banner", e.bannerButton }, { "about panel", e.about },
+        { "needle", needle() },           { "background", e.partsForTests().background },    { "hot spot", e.partsForTests().aboutButton },
+        { "settings button", e.partsForTests().settingsButton }, { "banner", e.partsForTests().bannerButton }, { "about panel", e.partsForTests().about },
         { "editor", e },
     };
     for (const auto& row : others)
@@ -183,14 +183,14 @@ TEST_F (EditorLayout, VersionLineUsesTheEmbeddedTypeface)
     EXPECT_TRUE (typeface->getName().containsIgnoreCase ("Source Sans")) << typeface->getName();
 
     auto& e = makeEditor();
-    EXPECT_EQ (e.about.versionLabel.getFont().getTypefaceName(), typeface->getName());
-    EXPECT_EQ (e.about.versionLabel.getFont().getTypefaceStyle(), typeface->getStyle());
+    EXPECT_EQ (e.partsForTests().about.versionLabel.getFont().getTypefaceName(), typeface->getName());
+    EXPECT_EQ (e.partsForTests().about.versionLabel.getFont().getTypefaceStyle(), typeface->getStyle());
 }
 
 TEST_F (EditorLayout, WithoutASettingsFileKnobsDragLinearlyOver215Pixels)
 {
     makeEditor();
-    for (auto* k : editor->knobs)
+    for (auto* k : editor->getKnobs())
     {
         EXPECT_EQ (k->getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag) << k->getComponentID();
         EXPECT_EQ (k->getMouseDragSensitivity(), 215) << k->getComponentID();
@@ -203,7 +203,7 @@ TEST_F (EditorLayout, StoredSettingsSetKnobStyleSensitivityAndScale)
 {
     writeSettingsFile (R"({"knob_mode": "circular", "knob_sensitivity": "low", "gui_size": "xl"})");
     makeEditor();
-    for (auto* k : editor->knobs)
+    for (auto* k : editor->getKnobs())
     {
         EXPECT_EQ (k->getSliderStyle(), juce::Slider::Rotary) << k->getComponentID();
         EXPECT_EQ (k->getMouseDragSensitivity(), 370) << k->getComponentID();

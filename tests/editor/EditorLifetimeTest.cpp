@@ -50,7 +50,7 @@ TEST_F (EditorLifetime, ClosingWhileTheMeterTimerRuns)
     processSilence (0.2);
     runMessageLoop (100);
     ASSERT_TRUE (editor->isTimerRunning());
-    ASSERT_EQ (editor->meters.size(), 1);
+    ASSERT_EQ (editor->getNumMeters(), 1);
     // The message thread is busy for a while: the timer's next tick is queued, then the
     // window closes before it is delivered.
     juce::Thread::sleep (100);
@@ -115,7 +115,7 @@ TEST_F (EditorLifetime, ClosingWithTheSettingsMenuOpen)
 TEST_F (EditorLifetime, ClosingWithAMenuShownWithoutAWindow)
 {
     makeEditor();
-    editor->menu.show();
+    editor->getMenu().show();
     closeEditor();
     juce::PopupMenu::dismissAllActiveMenus();
     runMessageLoop (100);
@@ -127,7 +127,7 @@ TEST_F (EditorLifetime, ClosingWithTheInformationReportOpen)
     prepare();
     makeEditor();
     showOnDesktop();
-    editor->menu.menuAction (Quill::Menu::showPluginInfo);
+    editor->getMenu().menuAction (Quill::Menu::showPluginInfo);
     runMessageLoop (50);
     ASSERT_GT (modalComponents(), 0) << "the report is open";
 
@@ -142,7 +142,7 @@ TEST_F (EditorLifetime, ClosingWithTheSaveDialogOpen)
 {
     makeEditor();
     showOnDesktop();
-    editor->menu.menuAction (Quill::Menu::saveUserPreset);
+    editor->getMenu().menuAction (Quill::Menu::saveUserPreset);
     runMessageLoop (100);
 
     closeEditor();
@@ -174,7 +174,7 @@ TEST_F (EditorLifetime, ClosingWithAPresetChoiceNotYetDelivered)
     processSilence (0.05);
     makeEditor();
     const int program = processor->getCurrentProgram();
-    editor->presetManager.presetBox.setSelectedItemIndex (2); // delivered asynchronously
+    editor->partsForTests().presetManager.presetBox.setSelectedItemIndex (2); // delivered asynchronously
     closeEditor();
     EXPECT_EQ (processor->getCurrentProgram(), program) << "the choice died with its window";
     expectProcessorAndNewEditorWork();

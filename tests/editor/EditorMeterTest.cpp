@@ -89,36 +89,29 @@ TEST_F (EditorMeter, GainReductionPullsTheNeedleDown)
     expectNeedleShowsTheEngine ((int) (100.0f * (float) processor->dsp->getMeterValue (0)), "GR under load");
 }
 
-TEST_F (EditorMeter, InputModeFollowsTheInputLevel)
+TEST_F (EditorMeter, InAndOutModesFollowTheLevel)
 {
-    setChoice ("VU Mode", 0);
-    makeEditor();
-    prepare();
-    // The needle glides down from the GR rest it was prepared with.
-    processSilence (3.0);
-    letTheTimerRun();
-    expectNeedleShowsTheEngine (0, "In, silence");
+    // All dry in Out mode: the output is the delayed input, so both modes read the same sine.
+    const struct { const char* name; int vuMode; float mix; } modes[] = { { "In", 0, 1.0f }, { "Out", 2, 0.0f } };
+    for (const auto& mode : modes)
+    {
+        SCOPED_TRACE (mode.name);
+        processor = std::make_unique<Quill::FerrovoxProcessor>();
+        setChoice ("VU Mode", mode.vuMode);
+        setParameter ("Mix", mode.mix);
+        makeEditor();
+        prepare();
+        // The needle glides down from the GR rest it was prepared with.
+        processSilence (3.0);
+        letTheTimerRun();
+        expectNeedleShowsTheEngine (0, "silence");
 
-    processSine (minus15dBFS, 1000.0, 3.0);
-    letTheTimerRun();
-    EXPECT_NEAR (needle().getValue(), rectifiedSineMean, 0.005);
-    expectNeedleShowsTheEngine (63, "In, -15 dBFS sine");
-}
-
-TEST_F (EditorMeter, OutputModeFollowsTheOutputLevel)
-{
-    setChoice ("VU Mode", 2);
-    setParameter ("Mix", 0.0f); // all dry: the output is the delayed input
-    makeEditor();
-    prepare();
-    processSilence (3.0);
-    letTheTimerRun();
-    expectNeedleShowsTheEngine (0, "Out, silence");
-
-    processSine (minus15dBFS, 1000.0, 3.0);
-    letTheTimerRun();
-    EXPECT_NEAR (needle().getValue(), rectifiedSineMean, 0.005);
-    expectNeedleShowsTheEngine (63, "Out, dry -15 dBFS sine");
+        processSine (minus15dBFS, 1000.0, 3.0);
+        letTheTimerRun();
+        EXPECT_NEAR (needle().getValue(), rectifiedSineMean, 0.005);
+        expectNeedleShowsTheEngine (63, "-15 dBFS sine");
+        editor.reset();
+    }
 }
 
 TEST_F (EditorMeter, SwitchingThePowerOffDropsTheNeedleToZeroAtOnce)
@@ -162,7 +155,7 @@ TEST_F (EditorMeter, RepeatingTheSameValueDoesNotRepaint)
 {
     struct CountingMeter : Quill::ImageMeter
     {
-        CountingMeter() : ImageMeter ({ 0, 0, 123, 78 }, "VUNeedle_png", 101, false) {}
+        CountingMeter() : ImageMeter ({ 0, 0, 123, 78 }, Quill::loadProductImage ("VUNeedle_png"), 101, false) {}
         void paint (juce::Graphics& g) override
         {
             ++paints;
@@ -192,7 +185,7 @@ TEST_F (EditorMeter, RepeatingTheSameValueDoesNotRepaint)
 
 TEST_F (EditorMeter, MeterLabelShowsTheClampedValue)
 {
-    Quill::ImageMeter meter ({ 0, 0, 123, 78 }, "VUNeedle_png", 101, false);
+    Quill::ImageMeter meter ({ 0, 0, 123, 78 }, Quill::loadProductImage ("VUNeedle_png"), 101, false);
     juce::Label label;
     meter.label = &label;
     meter.setValue (0.25);
@@ -209,19 +202,19 @@ TEST_F (EditorMeter, ClipLampLightsWhileTheNeedleIsAtFullTravel)
 {
     setChoice ("VU Mode", 0);
     makeEditor();
-    auto* lamp = new Quill::ClipLamp(); // owned by the editor once registered
-    lamp->setBounds (10, 10, 12, 12);
-    editor->addAndMakeVisible (lamp);
-    editor->clipLamps.set (0, lamp);
+    auto& lamp = editor->addClipLamp (std::make_unique<Quill::ClipLamp>(), 0);
+    lamp.setBounds (10, 10, 12, 12);
+    EXPECT_EQ (editor->getClipLamp (0), &lamp);
+    EXPECT_FALSE (lamp.isLit());
 
     prepare();
     processSine (1.0f, 1000.0, 2.0); // +15 dB on a full-scale sine: far past full travel
     letTheTimerRun();
     EXPECT_EQ (processor->dsp->getMeterValue (0), 1.0);
-    EXPECT_TRUE (lamp->lit);
+    EXPECT_TRUE (lamp.isLit());
     EXPECT_EQ (needle().getFrameIndex(), 100);
 
     processSilence (3.0);
     letTheTimerRun();
-    EXPECT_FALSE (lamp->lit);
+    EXPECT_FALSE (lamp.isLit());
 }

@@ -110,7 +110,7 @@ TEST_F (EditorMouse, CircularDragFollowsTheAngleAroundTheCentre)
 
 TEST_F (EditorMouse, KnobOutsideAnEditorDragsOver250Pixels)
 {
-    Quill::Knob k ("KnobALeft_png", { 100, 100, 71, 71 });
+    Quill::Knob k (Quill::loadProductImage ("KnobALeft_png"), juce::Rectangle<int> { 100, 100, 71, 71 });
     k.setRange (0.0, 1.0);
     k.setValue (0.5);
     EXPECT_EQ (k.getMouseDragSensitivity(), 250);
@@ -146,60 +146,45 @@ TEST_F (EditorMouse, DoubleClickReturnsAControlToItsDefault)
     }
 }
 
-TEST_F (EditorMouse, RightDragOnInputMovesMakeUpTheOppositeWay)
+TEST_F (EditorMouse, RightDragsOnInputOrMakeUpMoveTheOtherTheOppositeWay)
 {
-    makeEditor();
-    showOnDesktop();
-    auto m = mouse();
-    const auto from = centreOf (knob ("Input"));
-    m.press (from, juce::ModifierKeys::rightButtonModifier);
-    EXPECT_TRUE (linkEnabled()) << "a right-button press switches the link on";
-    m.dragTo (from + juce::Point<float> (21.5f, -21.5f));
-    EXPECT_TRUE (linkEnabled());
-    m.release();
-    EXPECT_FALSE (linkEnabled()) << "the release switches it off";
-    EXPECT_NEAR (value ("Input"), 0.7f, tolerance);
-    EXPECT_NEAR (value ("MakeUp"), 0.3f, tolerance);
-}
-
-TEST_F (EditorMouse, RightDragOnMakeUpMovesInputTheOppositeWay)
-{
-    makeEditor();
-    showOnDesktop();
-    const auto from = centreOf (knob ("MakeUp"));
-    mouse().drag (from, from + juce::Point<float> (0.0f, 43.0f), juce::ModifierKeys::rightButtonModifier);
-    EXPECT_FALSE (linkEnabled());
-    EXPECT_NEAR (value ("MakeUp"), 0.3f, tolerance);
-    EXPECT_NEAR (value ("Input"), 0.7f, tolerance);
-}
-
-TEST_F (EditorMouse, LeftDragOnInputLeavesMakeUpAlone)
-{
-    makeEditor();
-    showOnDesktop();
-    auto m = mouse();
-    const auto from = centreOf (knob ("Input"));
-    m.press (from);
-    EXPECT_FALSE (linkEnabled());
-    m.dragTo (from + juce::Point<float> (43.0f, 0.0f));
-    m.release();
-    EXPECT_NEAR (value ("Input"), 0.7f, tolerance);
-    EXPECT_NEAR (value ("MakeUp"), 0.5f, tolerance);
-}
-
-TEST_F (EditorMouse, RightDragOnThresholdLinksNothing)
-{
-    makeEditor();
-    showOnDesktop();
-    auto m = mouse();
-    const auto from = centreOf (knob ("Thresh"));
-    m.press (from, juce::ModifierKeys::rightButtonModifier);
-    EXPECT_FALSE (linkEnabled());
-    m.dragTo (from + juce::Point<float> (0.0f, 43.0f));
-    m.release();
-    EXPECT_NEAR (value ("Thresh"), 0.8f, tolerance) << "a right-button drag moves a knob like a left one";
-    EXPECT_NEAR (value ("Input"), 0.5f, tolerance);
-    EXPECT_NEAR (value ("MakeUp"), 0.5f, tolerance);
+    struct Row
+    {
+        const char* knob;
+        juce::ModifierKeys::Flags button;
+        juce::Point<float> movement;
+        bool linkWhileHeld;
+        float input, makeUp, thresh;
+    };
+    // Each from the defaults: Input and MakeUp 0.5, Thresh 1. A right-button drag moves a knob
+    // like a left one, and couples the two gains only on Input and MakeUp.
+    const auto right = juce::ModifierKeys::rightButtonModifier;
+    const auto left = juce::ModifierKeys::leftButtonModifier;
+    const Row rows[] = {
+        { "Input", right, { 21.5f, -21.5f }, true, 0.7f, 0.3f, 1.0f },
+        { "MakeUp", right, { 0.0f, 43.0f }, true, 0.7f, 0.3f, 1.0f },
+        { "Input", left, { 43.0f, 0.0f }, false, 0.7f, 0.5f, 1.0f },
+        { "Thresh", right, { 0.0f, 43.0f }, false, 0.5f, 0.5f, 0.8f },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (juce::String (row.knob) + (row.button == right ? ", right button" : ", left button"));
+        processor = std::make_unique<Quill::FerrovoxProcessor>();
+        makeEditor();
+        showOnDesktop();
+        auto m = mouse();
+        const auto from = centreOf (knob (row.knob));
+        m.press (from, row.button);
+        EXPECT_EQ (linkEnabled(), row.linkWhileHeld) << "the press switches the link";
+        m.dragTo (from + row.movement);
+        EXPECT_EQ (linkEnabled(), row.linkWhileHeld);
+        m.release();
+        EXPECT_FALSE (linkEnabled()) << "the release switches it off";
+        EXPECT_NEAR (value ("Input"), row.input, tolerance);
+        EXPECT_NEAR (value ("MakeUp"), row.makeUp, tolerance);
+        EXPECT_NEAR (value ("Thresh"), row.thresh, tolerance);
+        editor.reset();
+    }
 }
 
 TEST_F (EditorMouse, ReleasingOutsideTheKnobStillEndsTheLink)
@@ -287,7 +272,7 @@ TEST_F (EditorMouse, OnlyAClickOnTheNameplateOpensTheAboutPanel)
         mouse().click (row.where);
         EXPECT_EQ (aboutIsShown(), row.opens) << row.where.toString();
         EXPECT_FALSE (closeMenus()) << "a left click opens no menu";
-        editor->about.toBack();
+        editor->partsForTests().about.toBack();
     }
 }
 
@@ -299,12 +284,12 @@ TEST_F (EditorMouse, AClickOnTheAboutPictureHidesItButNotOnTheVersionLine)
 
     mouse().click (nameplateCentre);
     ASSERT_TRUE (aboutIsShown());
-    mouse().click (editor->about.versionLabel.getBounds().toFloat().getCentre());
+    mouse().click (editor->partsForTests().about.versionLabel.getBounds().toFloat().getCentre());
     EXPECT_TRUE (aboutIsShown()) << "the version line takes its own click";
 
     mouse().click ({ 100.0f, 100.0f });
     EXPECT_FALSE (aboutIsShown());
-    EXPECT_EQ (editor->getIndexOfChildComponent (&editor->about), 0);
+    EXPECT_EQ (editor->getIndexOfChildComponent (&editor->partsForTests().about), 0);
 
     mouse().click (nameplateCentre);
     ASSERT_TRUE (aboutIsShown());
@@ -314,7 +299,7 @@ TEST_F (EditorMouse, AClickOnTheAboutPictureHidesItButNotOnTheVersionLine)
 
     mouse().click (nameplateCentre);
     ASSERT_TRUE (aboutIsShown());
-    mouse().click (centreOf (editor->settingsButton));
+    mouse().click (centreOf (editor->partsForTests().settingsButton));
     EXPECT_TRUE (closeMenus()) << "the gear in the bottom bar stays usable";
     EXPECT_TRUE (aboutIsShown());
 }
@@ -342,7 +327,7 @@ TEST_F (EditorMouse, RightClickOnBackgroundOrBottomBarOpensTheMenu)
         EXPECT_EQ (closeMenus(), row.opens) << row.where.toString();
         runMessageLoop (30);
     }
-    mouse().click (centreOf (editor->settingsButton));
+    mouse().click (centreOf (editor->partsForTests().settingsButton));
     runMessageLoop (30);
     EXPECT_TRUE (closeMenus()) << "the gear opens the same menu";
 }
@@ -357,7 +342,7 @@ TEST_F (EditorMouse, ControlsWithAMissingImageDrawNothingButTakeClicks)
         return true;
     };
 
-    Quill::Knob k ("NoSuchImage_png", { 100, 100, 71, 71 });
+    Quill::Knob k (Quill::loadProductImage ("NoSuchImage_png"), juce::Rectangle<int> { 100, 100, 71, 71 });
     k.setRange (0.0, 1.0);
     k.setValue (0.5);
     EXPECT_EQ (k.getBounds(), juce::Rectangle<int> (65, 65, 71, 71));
@@ -368,7 +353,7 @@ TEST_F (EditorMouse, ControlsWithAMissingImageDrawNothingButTakeClicks)
     }
     EXPECT_NEAR (k.getValue(), 0.6, 1.0e-9);
 
-    Quill::Toggle t ("NoSuchImage_png", { 10, 20, 300, 300 });
+    Quill::Toggle t (Quill::loadProductImage ("NoSuchImage_png"), juce::Rectangle<int> { 10, 20, 300, 300 });
     EXPECT_EQ (t.getBounds(), juce::Rectangle<int> (10, 20, 44, 44));
     EXPECT_TRUE (isBlank (pictureOf (t)));
     {
@@ -377,7 +362,7 @@ TEST_F (EditorMouse, ControlsWithAMissingImageDrawNothingButTakeClicks)
     }
     EXPECT_TRUE (t.getToggleState());
 
-    Quill::ThreeWaySwitch lever ("NoSuchImage_png", { 10, 20, 44, 44 });
+    Quill::ThreeWaySwitch lever (Quill::loadProductImage ("NoSuchImage_png"), juce::Rectangle<int> { 10, 20, 44, 44 });
     lever.setRange (0.0, 2.0, 1.0);
     lever.setValue (1.0);
     EXPECT_TRUE (isBlank (pictureOf (lever)));
@@ -387,7 +372,7 @@ TEST_F (EditorMouse, ControlsWithAMissingImageDrawNothingButTakeClicks)
     }
     EXPECT_EQ (lever.getValue(), 2.0);
 
-    Quill::ImageMeter meter (needleBounds, "NoSuchImage_png", 101, false);
+    Quill::ImageMeter meter (needleBounds, Quill::loadProductImage ("NoSuchImage_png"), 101, false);
     meter.setValue (0.5);
     EXPECT_TRUE (isBlank (pictureOf (meter)));
 }
@@ -401,7 +386,7 @@ TEST_F (EditorMouse, ImageButtonsShowTheirSecondFrameOnlyWhileHeldDown)
         const char* image;
         Quill::ImageButton& button;
     };
-    for (const auto& row : { Row { "settings_png", editor->settingsButton }, Row { "banner_png", editor->bannerButton } })
+    for (const auto& row : { Row { "settings_png", editor->partsForTests().settingsButton }, Row { "banner_png", editor->partsForTests().bannerButton } })
     {
         const auto strip = Quill::loadCommonImage (row.image);
         const auto frameShown = [&] { return closestFrame (pictureOf (row.button), strip, 2).frame; };

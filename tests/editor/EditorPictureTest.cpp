@@ -69,7 +69,7 @@ TEST_F (EditorPicture, PanelAfterSettingParametersMatchesItsReference)
 TEST_F (EditorPicture, AboutPanelMatchesItsReference)
 {
     makeEditor();
-    editor->about.toFront (false);
+    editor->partsForTests().about.toFront (false);
     expectMatchesReference (snapshot(), "editor-about");
 }
 
@@ -190,7 +190,7 @@ TEST_F (EditorPicture, NeedleFrameIsTheValueTimesAHundredTruncated)
 
 TEST_F (EditorPicture, InvertedMeterShowsTheLastFrameAtZero)
 {
-    Quill::ImageMeter meter (needleBounds, "VUNeedle_png", 101, true);
+    Quill::ImageMeter meter (needleBounds, Quill::loadProductImage ("VUNeedle_png"), 101, true);
     EXPECT_EQ (meter.getFrameIndex(), 100);
     meter.setValue (1.0);
     EXPECT_EQ (meter.getFrameIndex(), 0);

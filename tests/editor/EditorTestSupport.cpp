@@ -210,7 +210,7 @@ Quill::ThreeWaySwitch& EditorFixture::vuLever() const
 
 Quill::ImageMeter& EditorFixture::needle() const
 {
-    auto* meter = dynamic_cast<Quill::ImageMeter*> (editor->meters[0]);
+    auto* meter = dynamic_cast<Quill::ImageMeter*> (editor->getMeter (0));
     if (meter == nullptr)
         throw std::runtime_error ("no needle under meter index 0");
     return *meter;
@@ -223,7 +223,7 @@ juce::Point<float> EditorFixture::centreOf (const juce::Component& c) const
 
 bool EditorFixture::aboutIsShown() const
 {
-    return editor->getIndexOfChildComponent (&editor->about) == editor->getNumChildComponents() - 1;
+    return editor->getIndexOfChildComponent (&editor->partsForTests().about) == editor->getNumChildComponents() - 1;
 }
 
 void EditorFixture::prepare (double rate)

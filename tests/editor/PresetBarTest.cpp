@@ -68,7 +68,7 @@ TEST_F (PresetBar, ChoosingTheThirdEntryLoadsProgramTwo)
 TEST_F (PresetBar, TheEditorsPresetBarListsTheProgramsButIsNotShown)
 {
     auto& e = makeEditor();
-    EXPECT_EQ (e.presetManager.presetBox.getNumItems(), 9);
-    EXPECT_EQ (e.presetManager.getParentComponent(), nullptr);
-    EXPECT_FALSE (e.presetManager.isShowing());
+    EXPECT_EQ (e.partsForTests().presetManager.presetBox.getNumItems(), 9);
+    EXPECT_EQ (e.partsForTests().presetManager.getParentComponent(), nullptr);
+    EXPECT_FALSE (e.partsForTests().presetManager.isShowing());
 }

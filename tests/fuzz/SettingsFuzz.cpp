@@ -4,14 +4,18 @@
 #include "FrameworkSupport.h"
 #include "FuzzSupport.h"
 
-#include "shared/gui/Menu.h"
+#include "shared/gui/UserSettings.h"
 
 namespace
 {
-using Quill::Menu;
+using Settings = Quill::UserSettings;
 using Quill::Fuzz::require;
 
-bool within (int value, int low, int high) { return value >= low && value <= high; }
+template <typename Choice>
+bool within (Choice value, Choice low, Choice high)
+{
+    return value >= low && value <= high;
+}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
@@ -23,11 +27,11 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     const auto path = Quill::Fuzz::scratch().write ("settings.json", data, size);
-    const auto choices = Menu::readSettingsFile (juce::String (path));
+    const auto choices = Settings::read (juce::File (juce::String (path)));
 
-    require (within (choices.knobMode, Menu::knobModeLinear, Menu::knobModeCircular), "knob mode is a menu choice");
-    require (within (choices.knobSensitivity, Menu::knobSensitivityNormal, Menu::knobSensitivityLow),
+    require (within (choices.knobMode, Settings::KnobMode::linear, Settings::KnobMode::circular), "knob mode is a menu choice");
+    require (within (choices.knobSensitivity, Settings::KnobSensitivity::normal, Settings::KnobSensitivity::low),
              "knob sensitivity is a menu choice");
-    require (within (choices.uiSize, Menu::uiSizeXS, Menu::uiSizeXXL), "window size is a menu choice");
+    require (within (choices.uiSize, Settings::UiSize::xs, Settings::UiSize::xxl), "window size is a menu choice");
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "MenuTestSupport.h"
 
+#include "shared/gui/InfoReport.h"
+
 using namespace MenuTest;
 
 namespace
@@ -76,7 +78,7 @@ TEST_P (InfoReportFormat, PreparedProcessorLineByLine)
     processor->prepareToPlay (48000.0, 512);
     const auto channels = juce::String (processor->getTotalNumInputChannels()) + "-"
                         + juce::String (processor->getTotalNumOutputChannels());
-    EXPECT_EQ (linesOf (Quill::Menu::buildPluginInfoReport (*processor)), expectedLines (c.formatName, channels, 512, 48000));
+    EXPECT_EQ (linesOf (Quill::buildPluginInfoReport (Quill::makeProductInfo(), *processor)), expectedLines (c.formatName, channels, 512, 48000));
 }
 
 INSTANTIATE_TEST_SUITE_P (Wrappers, InfoReportFormat, ::testing::ValuesIn (wrapperCases),
@@ -85,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P (Wrappers, InfoReportFormat, ::testing::ValuesIn (wrapp
 TEST_F (InfoReport, BeforePreparationShowsZeros)
 {
     auto& processor = makeProcessor();
-    EXPECT_EQ (linesOf (Quill::Menu::buildPluginInfoReport (processor)), expectedLines ("Undefined", "0-0", 0, 0));
+    EXPECT_EQ (linesOf (Quill::buildPluginInfoReport (Quill::makeProductInfo(), processor)), expectedLines ("Undefined", "0-0", 0, 0));
 }
 
 TEST_F (InfoReport, SideChainCountsAsInputChannels)
@@ -94,12 +96,12 @@ TEST_F (InfoReport, SideChainCountsAsInputChannels)
     ASSERT_EQ (processor.getBusCount (true), 2);
     ASSERT_TRUE (processor.getBus (true, 1)->isEnabled());
     processor.prepareToPlay (48000.0, 512);
-    EXPECT_EQ (linesOf (Quill::Menu::buildPluginInfoReport (processor))[8], "Channel Config: 4-2");
+    EXPECT_EQ (linesOf (Quill::buildPluginInfoReport (Quill::makeProductInfo(), processor))[8], "Channel Config: 4-2");
 
     // Main buses only.
     ASSERT_TRUE (processor.getBus (true, 1)->enable (false));
     processor.prepareToPlay (48000.0, 512);
-    EXPECT_EQ (linesOf (Quill::Menu::buildPluginInfoReport (processor))[8], "Channel Config: 2-2");
+    EXPECT_EQ (linesOf (Quill::buildPluginInfoReport (Quill::makeProductInfo(), processor))[8], "Channel Config: 2-2");
 }
 
 TEST_F (InfoReport, SampleRateIsCutToWholeHertz)
@@ -112,7 +114,7 @@ TEST_F (InfoReport, SampleRateIsCutToWholeHertz)
     for (const auto& [rate, line] : rates)
     {
         processor.prepareToPlay (rate, 256);
-        const auto lines = linesOf (Quill::Menu::buildPluginInfoReport (processor));
+        const auto lines = linesOf (Quill::buildPluginInfoReport (Quill::makeProductInfo(), processor));
         EXPECT_EQ (lines[10], line) << rate;
         EXPECT_EQ (lines[9], "Blocksize: 256 Samples");
     }
@@ -122,7 +124,7 @@ TEST_F (InfoReport, TextEndsRightAfterHertz)
 {
     auto& processor = makeProcessor();
     processor.prepareToPlay (96000.0, 64);
-    const auto report = Quill::Menu::buildPluginInfoReport (processor);
+    const auto report = Quill::buildPluginInfoReport (Quill::makeProductInfo(), processor);
     EXPECT_TRUE (report.endsWith ("\nSamplerate: 96000 Hz")) << report;
     EXPECT_FALSE (report.containsChar ('\r'));
     EXPECT_EQ (report.indexOf ("Plugin: Ferrovox\nVersion: 3.0.0 BUILD 336\nFormat: "), 0);
@@ -137,15 +139,15 @@ TEST_F (InfoReport, LinuxFactsComeFromTheFramework)
 TEST_F (InfoReport, MenuItemShowsItInAMessageBoxTitledWithTheProduct)
 {
     auto& editor = makeEditor();
-    editor.baseProcessor.prepareToPlay (44100.0, 128);
-    editor.menu.menuAction (Quill::Menu::showPluginInfo);
+    editor.getBaseProcessor().prepareToPlay (44100.0, 128);
+    editor.getMenu().menuAction (Quill::Menu::showPluginInfo);
 
     ASSERT_EQ (log.messages.size(), 1u);
     EXPECT_EQ (log.messages[0].icon, juce::MessageBoxIconType::NoIcon);
     EXPECT_EQ (log.messages[0].title, "Ferrovox");
-    EXPECT_EQ (log.messages[0].message, Quill::Menu::buildPluginInfoReport (editor.baseProcessor));
+    EXPECT_EQ (log.messages[0].message, Quill::buildPluginInfoReport (editor.getProductInfo(), editor.getBaseProcessor()));
     EXPECT_TRUE (log.messages[0].message.startsWith ("Plugin: Ferrovox"));
 
-    editor.menu.menuAction (Quill::Menu::showPluginInfo);
+    editor.getMenu().menuAction (Quill::Menu::showPluginInfo);
     EXPECT_EQ (log.messages.size(), 2u);
 }

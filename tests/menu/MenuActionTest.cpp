@@ -52,7 +52,7 @@ struct MenuAction : MenuFixture
 TEST_F (MenuAction, CheckForUpdatesOpensTheAccountPage)
 {
     auto& editor = makeEditor();
-    editor.menu.menuAction (Quill::Menu::checkForUpdates);
+    editor.getMenu().menuAction (Quill::Menu::checkForUpdates);
     EXPECT_EQ (log.webPages, std::vector<juce::String> { "https://www.quillmore.com/account" });
     EXPECT_TRUE (log.documents.empty());
 }
@@ -62,8 +62,8 @@ TEST_F (MenuAction, ManualNotInstalledOpensTheWebCopy)
     if (juce::File ("/usr/Quillmore/Manuals/Ferrovox.pdf").exists())
         GTEST_SKIP() << "a system-wide copy is installed on this machine";
     auto& editor = makeEditor();
-    EXPECT_EQ (Quill::Menu::findInstalledManual(), juce::File());
-    editor.menu.menuAction (Quill::Menu::openManual);
+    EXPECT_EQ (Quill::Menu::findInstalledManual ("Ferrovox"), juce::File());
+    editor.getMenu().menuAction (Quill::Menu::openManual);
     EXPECT_EQ (log.webPages, std::vector<juce::String> { webManual });
     EXPECT_TRUE (log.documents.empty());
 }
@@ -72,8 +72,8 @@ TEST_F (MenuAction, ManualInstalledForTheUserIsOpened)
 {
     const auto manual = installManual (home.getChildFile (".local/share"));
     auto& editor = makeEditor();
-    EXPECT_EQ (Quill::Menu::findInstalledManual(), manual);
-    editor.menu.menuAction (Quill::Menu::openManual);
+    EXPECT_EQ (Quill::Menu::findInstalledManual ("Ferrovox"), manual);
+    editor.getMenu().menuAction (Quill::Menu::openManual);
     EXPECT_EQ (log.documents, std::vector<juce::File> { manual });
     EXPECT_TRUE (log.webPages.empty());
 }
@@ -82,7 +82,7 @@ TEST_F (MenuAction, ManualFoundWithoutXdgDataHomeUnderHome)
 {
     unsetenv ("XDG_DATA_HOME");
     const auto manual = installManual (home.getChildFile (".local/share"));
-    EXPECT_EQ (Quill::Menu::findInstalledManual(), manual);
+    EXPECT_EQ (Quill::Menu::findInstalledManual ("Ferrovox"), manual);
 }
 
 TEST_F (MenuAction, ManualOfASystemPackageIsFoundAfterTheUsersOwn)
@@ -92,10 +92,10 @@ TEST_F (MenuAction, ManualOfASystemPackageIsFoundAfterTheUsersOwn)
     {
         SCOPED_TRACE (place);
         const auto packaged = installManual (home.getChildFile ("system-share"), place);
-        EXPECT_EQ (Quill::Menu::findInstalledManual(), packaged);
+        EXPECT_EQ (Quill::Menu::findInstalledManual ("Ferrovox"), packaged);
 
         const auto own = installManual (home.getChildFile (".local/share"));
-        EXPECT_EQ (Quill::Menu::findInstalledManual(), own);
+        EXPECT_EQ (Quill::Menu::findInstalledManual ("Ferrovox"), own);
         own.deleteFile();
         packaged.deleteFile();
     }
@@ -106,7 +106,7 @@ TEST_F (MenuAction, FolderNamedLikeTheManualIsNotAManual)
     if (juce::File ("/usr/Quillmore/Manuals/Ferrovox.pdf").exists())
         GTEST_SKIP() << "a system-wide copy is installed on this machine";
     ASSERT_TRUE (home.getChildFile (".local/share/Quillmore/Manuals/Ferrovox.pdf").createDirectory());
-    EXPECT_EQ (Quill::Menu::findInstalledManual(), juce::File());
+    EXPECT_EQ (Quill::Menu::findInstalledManual ("Ferrovox"), juce::File());
 }
 
 TEST_F (MenuAction, CmakeInstallPutsTheManualWhereTheMenuLooks)
@@ -120,7 +120,7 @@ TEST_F (MenuAction, CmakeInstallPutsTheManualWhereTheMenuLooks)
                        + "\" --component manual --prefix \"" + prefix.getFullPathName() + "\" > /dev/null";
     ASSERT_EQ (std::system (command.toRawUTF8()), 0) << command;
 
-    const auto found = Quill::Menu::findInstalledManual();
+    const auto found = Quill::Menu::findInstalledManual ("Ferrovox");
     EXPECT_EQ (found, prefix.getChildFile ("share/Quillmore/Manuals/Ferrovox.pdf"));
     EXPECT_EQ (readBytes (found), readBytes (built));
 }
@@ -128,10 +128,11 @@ TEST_F (MenuAction, CmakeInstallPutsTheManualWhereTheMenuLooks)
 TEST_F (MenuAction, AboutComesToTheFrontWithFocus)
 {
     auto& editor = makeShownEditor();
-    ASSERT_EQ (editor.getIndexOfChildComponent (&editor.about), 0);
-    editor.menu.menuAction (Quill::Menu::showAbout);
-    EXPECT_EQ (editor.getIndexOfChildComponent (&editor.about), editor.getNumChildComponents() - 1);
-    EXPECT_EQ (editor.about.getBounds(), juce::Rectangle<int> (0, 0, 1280, 350));
+    auto& about = editor.partsForTests().about;
+    ASSERT_EQ (editor.getIndexOfChildComponent (&about), 0);
+    editor.getMenu().menuAction (Quill::Menu::showAbout);
+    EXPECT_EQ (editor.getIndexOfChildComponent (&about), editor.getNumChildComponents() - 1);
+    EXPECT_EQ (about.getBounds(), juce::Rectangle<int> (0, 0, 1280, 350));
 }
 
 TEST_F (MenuAction, MenuOpensAndAPickReachesTheEditor)
@@ -139,7 +140,7 @@ TEST_F (MenuAction, MenuOpensAndAPickReachesTheEditor)
     auto& editor = makeShownEditor();
     ASSERT_TRUE (popups().empty());
 
-    editor.menu.show();
+    editor.getMenu().show();
     ASSERT_TRUE (runMessageLoopUntil ([this] { return popups().size() == 1; })) << "the menu did not open";
     const auto windows = popups();
     auto* mainMenu = windows[0];
@@ -154,14 +155,14 @@ TEST_F (MenuAction, MenuOpensAndAPickReachesTheEditor)
     press (subMenu, juce::KeyPress::returnKey);
 
     EXPECT_TRUE (runMessageLoopUntil ([this] { return popups().empty() && settingsFile().exists(); }));
-    EXPECT_EQ (editor.menu.knobMode, Quill::Menu::knobModeCircular);
+    EXPECT_EQ (editor.getUserSettings().getChoices().knobMode, Quill::UserSettings::KnobMode::circular);
     EXPECT_EQ (readBytes (settingsFile()), settingsJson ("circular", "normal", "m"));
 }
 
 TEST_F (MenuAction, MenuClosesWithTheEditorAndItsCallbackDoesNothing)
 {
     auto& editor = makeShownEditor();
-    editor.menu.show();
+    editor.getMenu().show();
     ASSERT_TRUE (runMessageLoopUntil ([this] { return popups().size() == 1; })) << "the menu did not open";
 
     // The dismissal calls the menu's callback with 0 on an editor that no longer exists.
@@ -174,7 +175,7 @@ TEST_F (MenuAction, MenuClosesWithTheEditorAndItsCallbackDoesNothing)
 TEST_F (MenuAction, DismissedMenuDoesNothing)
 {
     auto& editor = makeShownEditor();
-    editor.menu.show();
+    editor.getMenu().show();
     ASSERT_TRUE (runMessageLoopUntil ([this] { return popups().size() == 1; })) << "the menu did not open";
 
     press (popups()[0], juce::KeyPress::escapeKey);
@@ -187,7 +188,7 @@ TEST_F (MenuAction, DismissedMenuDoesNothing)
 TEST_F (MenuAction, GearOpensTheMenu)
 {
     auto& editor = makeShownEditor();
-    editor.settingsButton.triggerClick();
+    editor.partsForTests().settingsButton.triggerClick();
     EXPECT_TRUE (runMessageLoopUntil ([this] { return popups().size() == 1; })) << "the menu did not open";
     juce::PopupMenu::dismissAllActiveMenus();
     EXPECT_TRUE (runMessageLoopUntil ([this] { return popups().empty(); }));

@@ -36,23 +36,28 @@ void describe (const juce::PopupMenu& menu, const juce::String& indent, juce::St
 
 juce::String tick (bool ticked) { return ticked ? " [x]" : ""; }
 
-juce::String expectedMenu (int knobMode, int sensitivity, int size)
+using Settings = Quill::UserSettings;
+using Mode = Settings::KnobMode;
+using Sensitivity = Settings::KnobSensitivity;
+using Size = Settings::UiSize;
+
+juce::String expectedMenu (Mode knobMode, Sensitivity sensitivity, Size size)
 {
     juce::StringArray lines;
     lines.add ("sub Knob Mode");
-    lines.add ("  1 Linear" + tick (knobMode == 1));
-    lines.add ("  2 Circular" + tick (knobMode == 2));
+    lines.add ("  1 Linear" + tick (knobMode == Mode::linear));
+    lines.add ("  2 Circular" + tick (knobMode == Mode::circular));
     lines.add ("sub Knob Sensitivity");
-    lines.add ("  3 Normal" + tick (sensitivity == 3));
-    lines.add ("  4 Medium" + tick (sensitivity == 4));
-    lines.add ("  5 Low" + tick (sensitivity == 5));
+    lines.add ("  3 Normal" + tick (sensitivity == Sensitivity::normal));
+    lines.add ("  4 Medium" + tick (sensitivity == Sensitivity::medium));
+    lines.add ("  5 Low" + tick (sensitivity == Sensitivity::low));
     lines.add ("sub GUI Size");
-    lines.add ("  6 XS (80%)" + tick (size == 6));
-    lines.add ("  7 S (90%)" + tick (size == 7));
-    lines.add ("  8 M (100%)" + tick (size == 8));
-    lines.add ("  9 L (110%)" + tick (size == 9));
-    lines.add ("  10 XL (150%)" + tick (size == 10));
-    lines.add ("  11 XXL (200%)" + tick (size == 11));
+    lines.add ("  6 XS (80%)" + tick (size == Size::xs));
+    lines.add ("  7 S (90%)" + tick (size == Size::s));
+    lines.add ("  8 M (100%)" + tick (size == Size::m));
+    lines.add ("  9 L (110%)" + tick (size == Size::l));
+    lines.add ("  10 XL (150%)" + tick (size == Size::xl));
+    lines.add ("  11 XXL (200%)" + tick (size == Size::xxl));
     lines.add ("---");
     lines.add ("12 Check for Updates...");
     lines.add ("13 Open Manual...");
@@ -72,25 +77,25 @@ TEST_F (MenuStructure, NoSettingsFileTicksLinearNormalAndMedium)
 {
     auto& editor = makeEditor();
     juce::StringArray lines;
-    describe (editor.menu.buildMenu(), {}, lines);
-    EXPECT_EQ (lines.joinIntoString ("\n"), expectedMenu (1, 3, 8));
+    describe (editor.getMenu().buildMenu(), {}, lines);
+    EXPECT_EQ (lines.joinIntoString ("\n"), expectedMenu (Mode::linear, Sensitivity::normal, Size::m));
 }
 
 TEST_F (MenuStructure, EveryStoredChoiceTicksExactlyItsItem)
 {
     auto& editor = makeEditor();
-    for (int mode : { 1, 2 })
-        for (int sensitivity : { 3, 4, 5 })
-            for (int size : { 6, 7, 8, 9, 10, 11 })
+    for (auto mode : { Mode::linear, Mode::circular })
+        for (auto sensitivity : { Sensitivity::normal, Sensitivity::medium, Sensitivity::low })
+            for (auto size : { Size::xs, Size::s, Size::m, Size::l, Size::xl, Size::xxl })
             {
-                editor.menu.setKnobMode (mode);
-                editor.menu.setKnobSensitivity (sensitivity);
-                editor.menu.setUiSize (size);
+                editor.setKnobMode (mode);
+                editor.setKnobSensitivity (sensitivity);
+                editor.setUiSize (size);
 
                 juce::StringArray lines;
-                describe (editor.menu.buildMenu(), {}, lines);
+                describe (editor.getMenu().buildMenu(), {}, lines);
                 EXPECT_EQ (lines.joinIntoString ("\n"), expectedMenu (mode, sensitivity, size))
-                    << "mode " << mode << ", sensitivity " << sensitivity << ", size " << size;
+                    << Settings::nameOf (mode) << ", " << Settings::nameOf (sensitivity) << ", " << Settings::nameOf (size);
             }
 }
 
@@ -99,8 +104,8 @@ TEST_F (MenuStructure, ChoicesReadAtOpeningAreTheTickedOnes)
     writeSettings (settingsJson ("circular", "low", "xxl"));
     auto& editor = makeEditor();
     juce::StringArray lines;
-    describe (editor.menu.buildMenu(), {}, lines);
-    EXPECT_EQ (lines.joinIntoString ("\n"), expectedMenu (2, 5, 11));
+    describe (editor.getMenu().buildMenu(), {}, lines);
+    EXPECT_EQ (lines.joinIntoString ("\n"), expectedMenu (Mode::circular, Sensitivity::low, Size::xxl));
 }
 
 TEST_F (MenuStructure, ItemIdsAreTheEnumeration)

@@ -68,7 +68,7 @@ Quill::FerrovoxEditor& MenuFixture::makeEditor()
 {
     auto& processor = makeProcessor();
     editors.emplace_back (dynamic_cast<Quill::FerrovoxEditor*> (processor.createEditor()));
-    log.watch (editors.back()->menu);
+    log.watch (editors.back()->getMenu());
     return *editors.back();
 }
 

@@ -1,5 +1,7 @@
 #include "MenuTestSupport.h"
 
+#include "shared/gui/PresetFile.h"
+
 using namespace MenuTest;
 
 namespace
@@ -71,10 +73,10 @@ struct PresetFile : MenuFixture
 TEST_F (PresetFile, DefaultStateBytes)
 {
     auto& editor = makeEditor();
-    EXPECT_EQ (Quill::Menu::buildPresetText (editor).toStdString(), defaultPreset);
+    EXPECT_EQ (Quill::buildPresetText (editor).toStdString(), defaultPreset);
 
     target().getParentDirectory().createDirectory();
-    Quill::Menu::finishPresetSave (&editor, target());
+    Quill::finishPresetSave (&editor, target());
     EXPECT_EQ (readBytes (target()), defaultPreset);
     EXPECT_TRUE (log.messages.empty());
 }
@@ -84,7 +86,7 @@ TEST_F (PresetFile, ChangedStateBytes)
     auto& editor = makeEditor();
     changeEveryControl();
     target().getParentDirectory().createDirectory();
-    Quill::Menu::finishPresetSave (&editor, target());
+    Quill::finishPresetSave (&editor, target());
     EXPECT_EQ (readBytes (target()), changedPreset);
 }
 
@@ -93,7 +95,7 @@ TEST_F (PresetFile, OverwritingALongerFileLeavesNoTraceOfIt)
     auto& editor = makeEditor();
     target().getParentDirectory().createDirectory();
     ASSERT_TRUE (writeBytes (target(), std::string (10000, 'z') + "\r\nold tail"));
-    Quill::Menu::finishPresetSave (&editor, target());
+    Quill::finishPresetSave (&editor, target());
     EXPECT_EQ (readBytes (target()), defaultPreset);
     EXPECT_EQ (folderEntries (target().getParentDirectory()), std::vector<std::string> { "preset.h" });
 }
@@ -102,7 +104,7 @@ TEST_F (PresetFile, CancelledDialogTouchesNothing)
 {
     auto& editor = makeEditor();
     const auto before = folderEntries (home);
-    Quill::Menu::finishPresetSave (&editor, juce::File());
+    Quill::finishPresetSave (&editor, juce::File());
     EXPECT_EQ (folderEntries (home), before);
     EXPECT_TRUE (log.messages.empty());
 }
@@ -115,7 +117,7 @@ TEST_F (PresetFile, UnwritableTargetShowsAMessageAndWritesNothing)
     ASSERT_TRUE (writeBytes (blocker, "keep me"));
     const auto file = blocker.getChildFile ("preset.h");
 
-    Quill::Menu::finishPresetSave (&editor, file);
+    Quill::finishPresetSave (&editor, file);
 
     EXPECT_EQ (readBytes (blocker), "keep me");
     EXPECT_FALSE (file.exists());
@@ -132,7 +134,7 @@ TEST_F (PresetFile, TargetIsAFolderShowsAMessageAndKeepsIt)
     ASSERT_TRUE (folder.createDirectory());
     ASSERT_TRUE (writeBytes (folder.getChildFile ("inside.txt"), "x"));
 
-    Quill::Menu::finishPresetSave (&editor, folder);
+    Quill::finishPresetSave (&editor, folder);
     EXPECT_TRUE (folder.isDirectory());
     EXPECT_EQ (readBytes (folder.getChildFile ("inside.txt")), "x");
     EXPECT_EQ (log.messages.size(), 1u);
@@ -147,7 +149,7 @@ TEST_F (PresetFile, ClosedEditorMakesTheCompletionDoNothing)
     ASSERT_EQ (owner.getComponent(), nullptr);
 
     target().getParentDirectory().createDirectory();
-    Quill::Menu::finishPresetSave (owner, target());
+    Quill::finishPresetSave (owner, target());
     EXPECT_FALSE (target().exists());
     EXPECT_TRUE (log.messages.empty());
 }
@@ -160,7 +162,7 @@ TEST_F (PresetFile, EditorClosedWhileTheDialogIsOpen)
     const int windowsBefore = juce::Desktop::getInstance().getNumComponents();
 
     auto& desktop = juce::Desktop::getInstance();
-    editor.menu.menuAction (Quill::Menu::saveUserPreset);
+    editor.getMenu().menuAction (Quill::Menu::saveUserPreset);
     ASSERT_TRUE (runMessageLoopUntil ([&] { return desktop.getNumComponents() > windowsBefore; })) << "the save dialog did not open";
 
     // Closing the window takes the dialog with it; its completion never runs.
@@ -175,18 +177,19 @@ TEST_F (PresetFile, LeverWithoutAChoiceParameterIsLeftOut)
 {
     auto& editor = makeEditor();
     // A toggle on a continuous parameter, one on no parameter at all, and a switch on a knob's parameter.
-    editor.addToggle (new Quill::Toggle ("SwitchMode_png", { 0, 0, 0, 0 }), 8);
-    editor.addToggle (new Quill::Toggle ("SwitchMode_png", { 0, 0, 0, 0 }), 13);
-    editor.addThreeWaySwitch (new Quill::ThreeWaySwitch ("SwitchVUMeter_png", { 0, 0, 44, 44 }), 3);
-    EXPECT_EQ (Quill::Menu::buildPresetText (editor).toStdString(), defaultPreset);
+    editor.addToggle (std::make_unique<Quill::Toggle> (Quill::loadProductImage ("SwitchMode_png"), juce::Rectangle<int>()), 8);
+    editor.addToggle (std::make_unique<Quill::Toggle> (Quill::loadProductImage ("SwitchMode_png"), juce::Rectangle<int>()), 13);
+    editor.addThreeWaySwitch (
+        std::make_unique<Quill::ThreeWaySwitch> (Quill::loadProductImage ("SwitchVUMeter_png"), juce::Rectangle<int> { 0, 0, 44, 44 }), 3);
+    EXPECT_EQ (Quill::buildPresetText (editor).toStdString(), defaultPreset);
 }
 
 TEST_F (PresetFile, ChoiceIndexOutsideTheListGivesAnEmptyName)
 {
     auto& editor = makeEditor();
     // The lever is moved past the parameter's last choice without its attachment noticing.
-    editor.switches[0]->setRange (0.0, 5.0, 1.0);
-    editor.switches[0]->setValue (4.0, juce::dontSendNotification);
-    const auto text = Quill::Menu::buildPresetText (editor);
+    editor.getSwitches()[0]->setRange (0.0, 5.0, 1.0);
+    editor.getSwitches()[0]->setValue (4.0, juce::dontSendNotification);
+    const auto text = Quill::buildPresetText (editor);
     EXPECT_TRUE (text.endsWith ("VU Mode: 4 \r\n")) << text;
 }

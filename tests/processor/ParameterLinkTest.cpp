@@ -10,6 +10,7 @@
 
 using namespace ProcessorTest;
 using Quill::FerrovoxProcessor;
+using Quill::ParameterLink;
 
 namespace
 {
@@ -90,36 +91,47 @@ TEST (ParameterLink, OnMovesTheOtherBySameAmountTheOtherWay)
     }
 }
 
-TEST (ParameterLink, TheOtherStopsAtZeroAndComesBackFromThere)
+namespace
 {
+struct StopCase
+{
+    const char* name;
+    float makeUpFrom, inputTo;   // a drag that would push MakeUp past its end
+    float stop;                  // where MakeUp stays
+    float inputBack, makeUpBack; // a drag back from there
+};
+
+const StopCase stopCases[] = {
+    { "AtZero", 0.05f, 0.6f, 0.0f, 0.5f, 0.1f },
+    { "AtOne", 0.95f, 0.3f, 1.0f, 0.4f, 0.9f },
+};
+
+struct ParameterLinkStop : ::testing::TestWithParam<StopCase>
+{
+};
+} // namespace
+
+TEST_P (ParameterLinkStop, TheOtherStopsAtItsEndAndComesBackFromThere)
+{
+    const auto& c = GetParam();
     Link l;
-    Link::drag (l.makeUp, 0.05f);
+    Link::drag (l.makeUp, c.makeUpFrom);
     l.p.inputMakeUpLink->enabled = true;
 
     HostListener host (l.p);
-    Link::drag (l.input, 0.6f);
-    EXPECT_EQ (l.makeUp.getValue(), 0.0f);
-    EXPECT_EQ (rawValue (l.p, "MakeUp"), 0.0f);
+    Link::drag (l.input, c.inputTo);
+    EXPECT_EQ (l.makeUp.getValue(), c.stop);
+    EXPECT_EQ (rawValue (l.p, "MakeUp"), c.stop);
     for (const auto& e : host.eventsFor (l.makeUp.getParameterIndex()))
         if (e.kind == HostEvent::valueChanged)
-            EXPECT_EQ (e.value, 0.0f) << "the host is never told a value below 0";
+            EXPECT_EQ (e.value, c.stop) << "the host is never told a value past the end";
 
-    Link::drag (l.input, 0.5f);
-    EXPECT_NEAR (l.makeUp.getValue(), 0.1f, 1.0e-6f);
+    Link::drag (l.input, c.inputBack);
+    EXPECT_NEAR (l.makeUp.getValue(), c.makeUpBack, 1.0e-6f);
 }
 
-TEST (ParameterLink, TheOtherStopsAtOneToo)
-{
-    Link l;
-    Link::drag (l.makeUp, 0.95f);
-    l.p.inputMakeUpLink->enabled = true;
-    HostListener host (l.p);
-    Link::drag (l.input, 0.3f);
-    EXPECT_EQ (l.makeUp.getValue(), 1.0f);
-    for (const auto& e : host.eventsFor (l.makeUp.getParameterIndex()))
-        if (e.kind == HostEvent::valueChanged)
-            EXPECT_EQ (e.value, 1.0f);
-}
+INSTANTIATE_TEST_SUITE_P (Ends, ParameterLinkStop, ::testing::ValuesIn (stopCases),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 TEST (ParameterLink, MovesMadeWhileOffDoNotCountWhenItIsSwitchedOn)
 {

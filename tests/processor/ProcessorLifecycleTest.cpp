@@ -121,23 +121,21 @@ TEST (ProcessorLifecycle, ProcessedAndBypassedBlocksAreDelayedBy32)
     }
 }
 
-TEST (ProcessorLifecycle, BypassBeforeAnyPreparationLeavesAudioUntouched)
+TEST (ProcessorLifecycle, BlocksBeforeAnyPreparation)
 {
-    FerrovoxProcessor p;
-    juce::MidiBuffer midi;
-    auto buffer = impulseBuffer<float> (4, 64, 10);
-    p.processBlockBypassed (buffer, midi);
-    EXPECT_EQ (buffer.getSample (0, 10), 0.5f);
-    EXPECT_EQ (buffer.getSample (1, 10), 0.5f);
-}
-
-TEST (ProcessorLifecycle, ProcessingBeforeAnyPreparationGivesSilence)
-{
-    FerrovoxProcessor p;
-    juce::MidiBuffer midi;
-    auto buffer = impulseBuffer<float> (4, 64, 10);
-    p.processBlock (buffer, midi);
-    EXPECT_EQ (buffer.getMagnitude (0, 64), 0.0f);
+    // Bypassed, the audio passes untouched (no latency yet); processed, it is silenced.
+    const struct { bool bypassed; float impulseAfter; } cases[] = { { true, 0.5f }, { false, 0.0f } };
+    for (const auto& c : cases)
+    {
+        FerrovoxProcessor p;
+        juce::MidiBuffer midi;
+        auto buffer = impulseBuffer<float> (4, 64, 10);
+        c.bypassed ? p.processBlockBypassed (buffer, midi) : p.processBlock (buffer, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 64; ++i)
+                ASSERT_EQ (buffer.getSample (ch, i), i == 10 ? c.impulseAfter : 0.0f)
+                    << (c.bypassed ? "bypassed" : "processed") << ", channel " << ch << " sample " << i;
+    }
 }
 
 TEST (ProcessorLifecycle, FirstProgramChangeBeforeAnyBlockIsSwallowed)

@@ -151,7 +151,7 @@ void drawMenu (juce::Graphics& g, juce::LookAndFeel& lf, const std::vector<MenuR
 juce::Image menuPicture (Quill::FerrovoxEditor& editor, float scale)
 {
     auto& lf = editor.getLookAndFeel();
-    const auto& menu = editor.menu;
+    const auto& menu = editor.getMenu();
 
     std::vector<MenuRow> main {
         { "Knob Mode", false, false, true },
