@@ -92,11 +92,11 @@ void FerrovoxProcessor::createParameters()
                 break;
             }
             case ControlKind::percentage:
-                createFloatParameter (index, id, 0.0f, 100.0f, info.defaultValue, info.suffix, 0, info.isMeta);
+                createFloatParameter (index, id, 0.0f, 100.0f, info.defaultValue, info.suffix, info.isMeta);
                 break;
             case ControlKind::linear:
             case ControlKind::logarithmic:
-                createFloatParameter (index, id, info.defaultValue, textOf (info), valueOf (info), 0, info.isMeta);
+                createFloatParameter (index, id, info.defaultValue, textOf (info), valueOf (info), info.isMeta);
                 break;
         }
     }

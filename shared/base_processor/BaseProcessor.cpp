@@ -146,8 +146,8 @@ void BaseProcessor::registerParameter (int index, const juce::String& name, floa
     ++numParameters;
 }
 
-void BaseProcessor::createFloatParameter_ (int index, const juce::String& name, float defaultValue,
-                                           const juce::AudioParameterFloatAttributes& attributes, int)
+void BaseProcessor::addFloatParameter (int index, const juce::String& name, float defaultValue,
+                                       const juce::AudioParameterFloatAttributes& attributes)
 {
     valueTreeState.createAndAddParameter (std::make_unique<juce::AudioParameterFloat> (
         juce::ParameterID (name, 1), name, juce::NormalisableRange<float> (0.0f, 1.0f), defaultValue, attributes));
@@ -155,17 +155,17 @@ void BaseProcessor::createFloatParameter_ (int index, const juce::String& name, 
 }
 
 void BaseProcessor::createFloatParameter (int index, const juce::String& name, float defaultValue,
-                                          ValueToText valueToText, TextToValue textToValue, int, bool isMeta)
+                                          ValueToText valueToText, TextToValue textToValue, bool isMeta)
 {
     const auto attributes = juce::AudioParameterFloatAttributes()
                                 .withStringFromValueFunction (std::move (valueToText))
                                 .withValueFromStringFunction (std::move (textToValue))
                                 .withMeta (isMeta);
-    createFloatParameter_ (index, name, defaultValue, attributes, 0);
+    addFloatParameter (index, name, defaultValue, attributes);
 }
 
 void BaseProcessor::createFloatParameter (int index, const juce::String& name, float min, float max, float defaultValue,
-                                          const juce::String& suffix, int, bool isMeta)
+                                          const juce::String& suffix, bool isMeta)
 {
     const double low = min;
     const double span = (double) max - (double) min;
@@ -176,11 +176,11 @@ void BaseProcessor::createFloatParameter (int index, const juce::String& name, f
     auto textToValue = [low, span] (const juce::String& text) {
         return (float) ((parseLeadingNumber (text) - low) / span);
     };
-    createFloatParameter (index, name, defaultValue, std::move (valueToText), std::move (textToValue), 0, isMeta);
+    createFloatParameter (index, name, defaultValue, std::move (valueToText), std::move (textToValue), isMeta);
 }
 
 void BaseProcessor::createChoicesParameter (int index, const juce::String& name, const juce::StringArray& choices,
-                                            int defaultIndex, int, bool)
+                                            int defaultIndex)
 {
     valueTreeState.createAndAddParameter (std::make_unique<juce::AudioParameterChoice> (
         juce::ParameterID (name, 1), name, choices, defaultIndex));

@@ -96,14 +96,13 @@ protected:
     using ValueToText = std::function<juce::String (float, int)>;
     using TextToValue = std::function<float (const juce::String&)>;
 
-    void createFloatParameter_ (int index, const juce::String& name, float defaultValue,
-                                const juce::AudioParameterFloatAttributes& attributes, int);
+    // Every float parameter spans 0 to 1; its texts give it units. The second form shows a
+    // linear range from `min` to `max` with two decimals and `suffix`.
     void createFloatParameter (int index, const juce::String& name, float defaultValue,
-                               ValueToText valueToText, TextToValue textToValue, int, bool isMeta);
+                               ValueToText valueToText, TextToValue textToValue, bool isMeta);
     void createFloatParameter (int index, const juce::String& name, float min, float max, float defaultValue,
-                               const juce::String& suffix, int, bool isMeta);
-    void createChoicesParameter (int index, const juce::String& name, const juce::StringArray& choices,
-                                 int defaultIndex, int = 0, bool = false);
+                               const juce::String& suffix, bool isMeta);
+    void createChoicesParameter (int index, const juce::String& name, const juce::StringArray& choices, int defaultIndex);
     void addHostMeter (std::unique_ptr<juce::RangedAudioParameter> meter);
 
     void updateParameters() noexcept;
@@ -119,6 +118,8 @@ private:
     void process (juce::AudioBuffer<Sample>& buffer) noexcept;
     template <typename Sample>
     void processBypassed (juce::AudioBuffer<Sample>& buffer) noexcept;
+    void addFloatParameter (int index, const juce::String& name, float defaultValue,
+                            const juce::AudioParameterFloatAttributes& attributes);
     void registerParameter (int index, const juce::String& name, float defaultValue);
     static void dropRepeatedProperties (juce::ValueTree& tree);
     void sanitiseStateValues (juce::ValueTree& tree) const;

@@ -27,10 +27,10 @@ public:
     {
         // Indexes need not follow creation order: the host sees creation order.
         createChoicesParameter (1, "Shape", { "Soft", "Hard", "Fold" }, 2);
-        createFloatParameter (0, "Trim", -12.0f, 12.0f, 0.25f, " dB", 0, false);
+        createFloatParameter (0, "Trim", -12.0f, 12.0f, 0.25f, " dB", false);
         createFloatParameter (2, "Drive", 0.75f,
                               [] (float v, int) { return juce::String (v * 10.0f, 1) + " x"; },
-                              [] (const juce::String& t) { return t.getFloatValue() / 10.0f; }, 0, true);
+                              [] (const juce::String& t) { return t.getFloatValue() / 10.0f; }, true);
     }
 };
 
