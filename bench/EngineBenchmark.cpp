@@ -15,7 +15,7 @@
 #include <vector>
 
 #if defined(__SSE__) || defined(__x86_64__)
-    #include <xmmintrin.h>
+#include <xmmintrin.h>
 #endif
 
 namespace
@@ -85,7 +85,7 @@ void setCostCounters (benchmark::State& state, double rate)
     const double samples = (double) state.iterations() * blockSize;
     state.counters["realtime_x"] = benchmark::Counter (samples / rate, benchmark::Counter::kIsRate);
     state.counters["ns_per_sample_ch"] = benchmark::Counter (samples * numChannels * 1.0e-9,
-                                                              benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+                                                             benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void prepareCompressing (Quill::FerrovoxDsp& dsp, double rate)
@@ -155,6 +155,8 @@ private:
     static void write (uint64_t bits) { _mm_setcsr ((unsigned int) bits); }
 #elif defined(__aarch64__)
     static constexpr uint64_t mask = uint64_t (1) << 24;
+    // The formatter does not know asm operand lists.
+    // clang-format off
     static uint64_t read()
     {
         uint64_t bits;
@@ -162,6 +164,7 @@ private:
         return bits;
     }
     static void write (uint64_t bits) { asm volatile ("msr fpcr, %0" : : "r"(bits)); }
+    // clang-format on
 #else
     static constexpr uint64_t mask = 0;
     static uint64_t read() { return 0; }

@@ -7,6 +7,8 @@
 namespace Quill
 {
 
+// Four values a line as generated: clang-format would give each of them a line of its own.
+// clang-format off
 const double FERROVOX6BC8PLATETABLE[2049] = {
     0.01, // input scale
     -131.12827290000001, -131.12827289558251, -131.12827286466006, -131.12827278072768,
@@ -1038,5 +1040,7 @@ const double FERROVOX6CG7PLATETABLE[2049] = {
     -86.632867253202335, -86.634079640324671, -86.635282996258226, -86.636477294097759,
     -86.637662506938057, -86.638838607873879, -86.64000557, -86.641162410000007,
 };
+
+// clang-format on
 
 } // namespace Quill

@@ -31,23 +31,23 @@ struct TubeTablePosition
     double fraction;
 };
 
-inline TubeTablePosition tubeTablePosition(double scale, double x) noexcept
+inline TubeTablePosition tubeTablePosition (double scale, double x) noexcept
 {
     constexpr int last = tubeTableSize - 1;
     const double scaled = x * scale;
     const double unit = scaled + 0.5;
     const double clamped = unit > 0.0 ? unit : 0.0;
-    const double stretched = clamped * static_cast<double>(last);
-    const double position = unit > 1.0 ? static_cast<double>(last) : stretched;
-    const int i = static_cast<int>(position);
-    return { i, position - static_cast<double>(i) };
+    const double stretched = clamped * static_cast<double> (last);
+    const double position = unit > 1.0 ? static_cast<double> (last) : stretched;
+    const int i = static_cast<int> (position);
+    return { i, position - static_cast<double> (i) };
 }
 
-inline double lookupTubeTable(const double* table, double x) noexcept
+inline double lookupTubeTable (const double* table, double x) noexcept
 {
     constexpr int last = tubeTableSize - 1;
     const double* const values = table + 1;
-    const auto at = tubeTablePosition(table[0], x);
+    const auto at = tubeTablePosition (table[0], x);
     const int next = (at.row < last - 1 ? at.row : last - 1) + 1;
     const double step = values[next] - values[at.row];
     const double scaledStep = step * at.fraction;
@@ -56,10 +56,10 @@ inline double lookupTubeTable(const double* table, double x) noexcept
 
 // The same lookup with each row's step to the next row computed beforehand (steps[i] is
 // T[min(i, 2046) + 1] - T[i]): the same bits, one subtraction fewer on the way.
-inline double lookupTubeTable(const double* table, const double* steps, double x) noexcept
+inline double lookupTubeTable (const double* table, const double* steps, double x) noexcept
 {
     const double* const values = table + 1;
-    const auto at = tubeTablePosition(table[0], x);
+    const auto at = tubeTablePosition (table[0], x);
     const double scaledStep = steps[at.row] * at.fraction;
     return values[at.row] + scaledStep;
 }
@@ -74,20 +74,20 @@ struct TubeTableSteps
 const TubeTableSteps& tubeTableSteps();
 
 // Two lookups side by side, each lane exactly as the single lookup with steps.
-inline DSP::Vec2 lookupTubeTable(const double* table, const double* steps, DSP::Vec2 x) noexcept
+inline DSP::Vec2 lookupTubeTable (const double* table, const double* steps, DSP::Vec2 x) noexcept
 {
     using DSP::splat;
     using DSP::Vec2;
     constexpr double last = tubeTableSize - 1;
     const double* const values = table + 1;
-    const Vec2 unit = x * splat<Vec2>(table[0]) + splat<Vec2>(0.5);
+    const Vec2 unit = x * splat<Vec2> (table[0]) + splat<Vec2> (0.5);
     // (unit > 0 ? unit : 0), and (unit > 1 ? last : clamped * last): above 1 the product is at
     // least `last`, at or below 1 at most, so the smaller of the two is the same choice.
-    const Vec2 clamped = DSP::maxOf(splat<Vec2>(0.0), unit);
-    const Vec2 position = DSP::minOf(clamped * splat<Vec2>(last), splat<Vec2>(last));
-    const int i0 = static_cast<int>(position[0]);
-    const int i1 = static_cast<int>(position[1]);
-    const Vec2 fraction = position - Vec2 { static_cast<double>(i0), static_cast<double>(i1) };
+    const Vec2 clamped = DSP::maxOf (splat<Vec2> (0.0), unit);
+    const Vec2 position = DSP::minOf (clamped * splat<Vec2> (last), splat<Vec2> (last));
+    const int i0 = static_cast<int> (position[0]);
+    const int i1 = static_cast<int> (position[1]);
+    const Vec2 fraction = position - Vec2 { static_cast<double> (i0), static_cast<double> (i1) };
     return Vec2 { values[i0], values[i1] } + Vec2 { steps[i0], steps[i1] } * fraction;
 }
 

@@ -7,8 +7,8 @@
 //
 // The peers come from tools/bench/setup_peers.sh; one that is not installed gets a row saying so.
 
-#include "bench/RunOptions.h"
 #include "PeerHost.h"
+#include "bench/RunOptions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,7 +22,7 @@
 #include <vector>
 
 #if defined(__SSE__) || defined(__x86_64__)
-    #include <xmmintrin.h>
+#include <xmmintrin.h>
 #endif
 
 namespace
@@ -46,6 +46,8 @@ struct Peer
 
 const std::vector<Peer>& peers()
 {
+    // One peer in three lines: who, its settings, what they mean.
+    // clang-format off
     static const std::vector<Peer> list {
         { "Ferrovox", "this build", "https://www.quillmore.com/plugins/ferrovox",
           { { "Thresh", 0.2 } },
@@ -72,6 +74,7 @@ const std::vector<Peer>& peers()
           { { "tubedrive", 8 } },
           "tube drive 8; no oversampling; mono, two instances", true },
     };
+    // clang-format on
     return list;
 }
 

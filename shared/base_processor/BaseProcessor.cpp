@@ -404,15 +404,35 @@ size_t wellFormedSequenceLength (std::string_view bytes)
         return 1;
 
     size_t length = 0;
-    unsigned char low = 0x80, high = 0xbf;   // the second byte's range
-    if (lead >= 0xc2 && lead <= 0xdf)       length = 2;
-    else if (lead == 0xe0)                  { length = 3; low = 0xa0; }
-    else if (lead == 0xed)                  { length = 3; high = 0x9f; }
-    else if (lead >= 0xe1 && lead <= 0xef)  length = 3;
-    else if (lead == 0xf0)                  { length = 4; low = 0x90; }
-    else if (lead == 0xf4)                  { length = 4; high = 0x8f; }
-    else if (lead >= 0xf1 && lead <= 0xf3)  length = 4;
-    else                                    return 0;
+    unsigned char low = 0x80, high = 0xbf; // the second byte's range
+    if (lead >= 0xc2 && lead <= 0xdf)
+        length = 2;
+    else if (lead == 0xe0)
+    {
+        length = 3;
+        low = 0xa0;
+    }
+    else if (lead == 0xed)
+    {
+        length = 3;
+        high = 0x9f;
+    }
+    else if (lead >= 0xe1 && lead <= 0xef)
+        length = 3;
+    else if (lead == 0xf0)
+    {
+        length = 4;
+        low = 0x90;
+    }
+    else if (lead == 0xf4)
+    {
+        length = 4;
+        high = 0x8f;
+    }
+    else if (lead >= 0xf1 && lead <= 0xf3)
+        length = 4;
+    else
+        return 0;
 
     if (bytes.size() < length || byte (1) < low || byte (1) > high)
         return 0;

@@ -17,7 +17,7 @@ inline bool approximatelyEqual (double a, double b) noexcept
 
     const double difference = std::abs (a - b);
     return difference <= std::numeric_limits<double>::min()
-        || difference <= std::numeric_limits<double>::epsilon() * std::max (std::abs (a), std::abs (b));
+           || difference <= std::numeric_limits<double>::epsilon() * std::max (std::abs (a), std::abs (b));
 }
 
 } // namespace Quill

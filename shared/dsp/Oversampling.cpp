@@ -8,7 +8,7 @@ namespace Quill::DSP
 namespace
 {
 constexpr double pi = 3.141592653589793;
-constexpr double sideLobeRatio = 3981.0717055349733;     // 10^(72/20)
+constexpr double sideLobeRatio = 3981.0717055349733; // 10^(72/20)
 constexpr double twoOverRatio = 0.0005023772863019159;
 constexpr double tinyArgument = 2.220446049250313e-16;
 

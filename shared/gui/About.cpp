@@ -1,8 +1,8 @@
 #include "About.h"
 
 #include "CommonBinaryData.h"
-#include "FrameworkCompat.h"
 #include "Filmstrip.h"
+#include "FrameworkCompat.h"
 
 #include <cmath>
 

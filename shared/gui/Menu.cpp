@@ -44,9 +44,12 @@ const SensitivityItem sensitivityItems[] = {
 };
 
 const SizeItem sizeItems[] = {
-    { Menu::uiSizeXS, Settings::UiSize::xs, "XS (80%)" }, { Menu::uiSizeS, Settings::UiSize::s, "S (90%)" },
-    { Menu::uiSizeM, Settings::UiSize::m, "M (100%)" },   { Menu::uiSizeL, Settings::UiSize::l, "L (110%)" },
-    { Menu::uiSizeXL, Settings::UiSize::xl, "XL (150%)" }, { Menu::uiSizeXXL, Settings::UiSize::xxl, "XXL (200%)" },
+    { Menu::uiSizeXS, Settings::UiSize::xs, "XS (80%)" },
+    { Menu::uiSizeS, Settings::UiSize::s, "S (90%)" },
+    { Menu::uiSizeM, Settings::UiSize::m, "M (100%)" },
+    { Menu::uiSizeL, Settings::UiSize::l, "L (110%)" },
+    { Menu::uiSizeXL, Settings::UiSize::xl, "XL (150%)" },
+    { Menu::uiSizeXXL, Settings::UiSize::xxl, "XXL (200%)" },
 };
 
 template <typename Item, size_t size>
@@ -202,7 +205,7 @@ void Menu::savePreset()
                                                          juce::File::getSpecialLocation (juce::File::userDocumentsDirectory),
                                                          "*.h", true, false);
     const auto flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                     | juce::FileBrowserComponent::warnAboutOverwriting;
+                       | juce::FileBrowserComponent::warnAboutOverwriting;
 
     juce::Component::SafePointer<BaseEditor> safeEditor (&editor);
     presetChooser->launchAsync (flags, [safeEditor] (const juce::FileChooser& chooser) {

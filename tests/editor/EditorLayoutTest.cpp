@@ -134,8 +134,12 @@ TEST_F (EditorLayout, HostControlQueryGivesTheHostIndexOfEachControl)
         juce::Component& c;
     };
     const Row others[] = {
-        { "needle", needle() },           { "background", e.partsForTests().background },    { "hot spot", e.partsForTests().aboutButton },
-        { "settings button", e.partsForTests().settingsButton }, { "banner", e.partsForTests().bannerButton }, { "about panel", e.partsForTests().about },
+        { "needle", needle() },
+        { "background", e.partsForTests().background },
+        { "hot spot", e.partsForTests().aboutButton },
+        { "settings button", e.partsForTests().settingsButton },
+        { "banner", e.partsForTests().bannerButton },
+        { "about panel", e.partsForTests().about },
         { "editor", e },
     };
     for (const auto& row : others)
@@ -155,13 +159,20 @@ TEST_F (EditorLayout, EveryImageComesFromTheResourceTablesAtItsSize)
         int width, height;
     };
     const Row rows[] = {
-        { "Background_png", false, 2560, 700 },   { "About_png", false, 2560, 700 },
-        { "KnobALeft_png", false, 142, 14342 },   { "KnobARight_png", false, 142, 14342 },
-        { "KnobBLeft_png", false, 172, 17372 },   { "KnobBRight_png", false, 172, 17372 },
-        { "SwitchPower_png", false, 88, 176 },    { "SwitchMode_png", false, 88, 176 },
-        { "SwitchLink_png", false, 88, 176 },     { "SwitchSCListen_png", false, 88, 176 },
-        { "SwitchVUMeter_png", false, 88, 264 },  { "VUNeedle_png", false, 246, 15756 },
-        { "banner_png", true, 342, 108 },         { "settings_png", true, 46, 108 },
+        { "Background_png", false, 2560, 700 },
+        { "About_png", false, 2560, 700 },
+        { "KnobALeft_png", false, 142, 14342 },
+        { "KnobARight_png", false, 142, 14342 },
+        { "KnobBLeft_png", false, 172, 17372 },
+        { "KnobBRight_png", false, 172, 17372 },
+        { "SwitchPower_png", false, 88, 176 },
+        { "SwitchMode_png", false, 88, 176 },
+        { "SwitchLink_png", false, 88, 176 },
+        { "SwitchSCListen_png", false, 88, 176 },
+        { "SwitchVUMeter_png", false, 88, 264 },
+        { "VUNeedle_png", false, 246, 15756 },
+        { "banner_png", true, 342, 108 },
+        { "settings_png", true, 46, 108 },
     };
     for (const auto& row : rows)
     {

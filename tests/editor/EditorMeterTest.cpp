@@ -92,7 +92,12 @@ TEST_F (EditorMeter, GainReductionPullsTheNeedleDown)
 TEST_F (EditorMeter, InAndOutModesFollowTheLevel)
 {
     // All dry in Out mode: the output is the delayed input, so both modes read the same sine.
-    const struct { const char* name; int vuMode; float mix; } modes[] = { { "In", 0, 1.0f }, { "Out", 2, 0.0f } };
+    const struct
+    {
+        const char* name;
+        int vuMode;
+        float mix;
+    } modes[] = { { "In", 0, 1.0f }, { "Out", 2, 0.0f } };
     for (const auto& mode : modes)
     {
         SCOPED_TRACE (mode.name);

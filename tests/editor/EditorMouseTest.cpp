@@ -85,7 +85,7 @@ TEST_F (EditorMouse, CircularDragFollowsTheAngleAroundTheCentre)
         float value;
     };
     const Row presses[] = {
-        { { 0.0f, -30.0f }, 0.5f },   // twelve o'clock
+        { { 0.0f, -30.0f }, 0.5f },    // twelve o'clock
         { { -30.0f, 0.0f }, 0.1875f }, // nine o'clock: 0.3 pi into the arc
         { { 30.0f, 0.0f }, 0.8125f },  // three o'clock
     };
@@ -134,8 +134,12 @@ TEST_F (EditorMouse, DoubleClickReturnsAControlToItsDefault)
     // The lever is double-clicked near its top: each click alone would select Out, the
     // double-click returns it to GR.
     const Row rows[] = {
-        { "Input", 0.8f, 0.0f, 0.5f }, { "Thresh", 0.3f, 0.0f, 1.0f }, { "SC High", 0.6f, 0.0f, 0.0f },
-        { "Mix", 0.1f, 0.0f, 1.0f },   { "Attack", 0.9f, 0.0f, 0.5f },  { "VU Mode", 0.0f, -19.0f, 0.5f },
+        { "Input", 0.8f, 0.0f, 0.5f },
+        { "Thresh", 0.3f, 0.0f, 1.0f },
+        { "SC High", 0.6f, 0.0f, 0.0f },
+        { "Mix", 0.1f, 0.0f, 1.0f },
+        { "Attack", 0.9f, 0.0f, 0.5f },
+        { "VU Mode", 0.0f, -19.0f, 0.5f },
     };
     for (const auto& row : rows)
     {
@@ -261,10 +265,17 @@ TEST_F (EditorMouse, OnlyAClickOnTheNameplateOpensTheAboutPanel)
         bool opens;
     };
     const Row rows[] = {
-        { { 530.0f, 260.0f }, true },  { { 744.0f, 314.0f }, true }, { { 637.0f, 287.0f }, true },
-        { { 530.0f, 314.0f }, true },  { { 744.0f, 260.0f }, true },
-        { { 529.0f, 287.0f }, false }, { { 745.0f, 287.0f }, false }, { { 637.0f, 259.0f }, false },
-        { { 637.0f, 315.0f }, false }, { { 300.0f, 20.0f }, false }, { { 640.0f, 365.0f }, false },
+        { { 530.0f, 260.0f }, true },
+        { { 744.0f, 314.0f }, true },
+        { { 637.0f, 287.0f }, true },
+        { { 530.0f, 314.0f }, true },
+        { { 744.0f, 260.0f }, true },
+        { { 529.0f, 287.0f }, false },
+        { { 745.0f, 287.0f }, false },
+        { { 637.0f, 259.0f }, false },
+        { { 637.0f, 315.0f }, false },
+        { { 300.0f, 20.0f }, false },
+        { { 640.0f, 365.0f }, false },
         { { 1000.0f, 330.0f }, false },
     };
     for (const auto& row : rows)

@@ -83,14 +83,24 @@ TEST_F (EditorPicture, DefaultStateShowsTheDefaultFrames)
     };
     // Lamp lit, mode down (Comp), link up (Stereo), listen down (Off), VU lever in the middle (GR).
     const Row rows[] = {
-        { "Power", 1 },   { "Mode", 1 },     { "Link", 0 },    { "SC Listen", 1 }, { "VU Mode", 1 },
-        { "Input", 50 },  { "MakeUp", 50 },  { "Thresh", 100 }, { "Mix", 100 },    { "SC High", 0 },
-        { "SC Low", 100 }, { "Attack", 50 }, { "Release", 50 },
+        { "Power", 1 },
+        { "Mode", 1 },
+        { "Link", 0 },
+        { "SC Listen", 1 },
+        { "VU Mode", 1 },
+        { "Input", 50 },
+        { "MakeUp", 50 },
+        { "Thresh", 100 },
+        { "Mix", 100 },
+        { "SC High", 0 },
+        { "SC Low", 100 },
+        { "Attack", 50 },
+        { "Release", 50 },
     };
     for (const auto& row : rows)
     {
         const auto& spec = controlFor (row.id);
-        const int frames = spec.kind == Kind::knob ? 101 : spec.kind == Kind::lever ? 3 : 2;
+        const int frames = spec.kind == Kind::knob ? 101 : (spec.kind == Kind::lever ? 3 : 2);
         expectShowsFrame (*findById (row.id), spec.image, frames, row.frame, row.id);
     }
     EXPECT_EQ (needle().getFrameIndex(), 0);
@@ -106,8 +116,7 @@ TEST_F (EditorPicture, KnobFrameIsTheValueTruncatedToAHundredthOfTheRange)
         int frame;
     };
     // 0.51f is 0.50999999...: truncation, not rounding, keeps it at frame 50.
-    const Row rows[] = { { 0.0f, 0 },  { 0.127f, 12 }, { 0.25f, 25 }, { 0.5f, 50 },
-                         { 0.51f, 50 }, { 0.515f, 51 }, { 0.999f, 99 }, { 1.0f, 100 } };
+    const Row rows[] = { { 0.0f, 0 }, { 0.127f, 12 }, { 0.25f, 25 }, { 0.5f, 50 }, { 0.51f, 50 }, { 0.515f, 51 }, { 0.999f, 99 }, { 1.0f, 100 } };
     for (const auto& spec : panelControls)
     {
         if (spec.kind != Kind::knob)
@@ -132,10 +141,13 @@ TEST_F (EditorPicture, ToggleShowsTheLowerFrameWhenItsStateEqualsLowerFrameWhenO
         int frame;
     };
     const Row rows[] = {
-        { "Power", 1, 1 },     { "Power", 0, 0 },    // lamp: lit frame below, dark above
-        { "Mode", 1, 0 },      { "Mode", 0, 1 },     // lever up for Lim, down for Comp
-        { "Link", 1, 0 },      { "Link", 0, 1 },     // up for Stereo, down for DualM
-        { "SC Listen", 1, 0 }, { "SC Listen", 0, 1 }, // up for On, down for Off
+        { "Power", 1, 1 }, { "Power", 0, 0 }, // lamp: lit frame below, dark above
+        { "Mode", 1, 0 },
+        { "Mode", 0, 1 }, // lever up for Lim, down for Comp
+        { "Link", 1, 0 },
+        { "Link", 0, 1 }, // up for Stereo, down for DualM
+        { "SC Listen", 1, 0 },
+        { "SC Listen", 0, 1 }, // up for On, down for Off
     };
     for (const auto& row : rows)
     {
@@ -175,10 +187,16 @@ TEST_F (EditorPicture, NeedleFrameIsTheValueTimesAHundredTruncated)
         int frame;
     };
     const Row rows[] = {
-        { 0.5, 50 },  { 1.0, 100 },   { 1.7, 100 },  { -0.2, 0 },
-        { 0.999, 99 }, { 0.0, 0 },
-        { 0.7071067690849304, 70 }, // resting in GR mode right after preparation
-        { 0.6939334273338318, 69 }, // resting in GR mode at idle
+        { 0.5, 50 },
+        { 1.0, 100 },
+        { 1.7, 100 },
+        { -0.2, 0 },
+        { 0.999, 99 },
+        { 0.0, 0 },
+        // resting in GR mode right after preparation
+        { 0.7071067690849304, 70 },
+        // resting in GR mode at idle
+        { 0.6939334273338318, 69 },
     };
     for (const auto& row : rows)
     {

@@ -339,8 +339,8 @@ juce::String PictureDifference::describe() const
     if (! sameSize)
         return "the sizes differ";
     return "mean difference " + juce::String (meanAbsoluteDifference, 3) + ", " + juce::String (fractionOff * 100.0, 3)
-         + " % of pixels off, worst tile at " + worstTile.toString() + " with " + juce::String (worstTileFractionOff * 100.0, 1)
-         + " % off";
+           + " % of pixels off, worst tile at " + worstTile.toString() + " with " + juce::String (worstTileFractionOff * 100.0, 1)
+           + " % off";
 }
 
 namespace

@@ -110,7 +110,7 @@ struct PictureDifference
     double meanAbsoluteDifference = 0.0; // per channel, the worst of the four
     double fractionOff = 0.0;
     double worstTileFractionOff = 0.0;
-    juce::Point<int> worstTile;          // its top-left corner
+    juce::Point<int> worstTile; // its top-left corner
 
     bool isSmall() const
     {

@@ -30,16 +30,16 @@ const double denormal = std::numeric_limits<double>::denorm_min() * 12345.0;
 
 enum class Promise
 {
-    silence,       // exactly zero out, and the state of an engine that heard silence
-    likeClean,     // bit for bit the output of the clean signal, with zeros where input was bad
-    bounded        // finite, within the bound, and a state that stays finite
+    silence,   // exactly zero out, and the state of an engine that heard silence
+    likeClean, // bit for bit the output of the clean signal, with zeros where input was bad
+    bounded    // finite, within the bound, and a state that stays finite
 };
 
 struct BadInput
 {
     std::string name;
-    std::function<double (size_t)> sample;   // the poisoned input, both channels
-    std::function<double (size_t)> clean;    // what it must sound like (likeClean)
+    std::function<double (size_t)> sample; // the poisoned input, both channels
+    std::function<double (size_t)> clean;  // what it must sound like (likeClean)
     Promise promise;
 };
 
@@ -178,8 +178,10 @@ INSTANTIATE_TEST_SUITE_P (Engine, BadInputTest, ::testing::ValuesIn (badInputs()
                           [] (const ::testing::TestParamInfo<BadInput>& info) {
                               std::string name;
                               for (const char c : info.param.name)
-                                  name += c == '+' ? std::string ("plus") : c == '-' ? std::string ("minus")
-                                        : std::isalnum ((unsigned char) c) ? std::string (1, c) : std::string ("_");
+                                  name += c == '+'                           ? std::string ("plus")
+                                          : c == '-'                         ? std::string ("minus")
+                                          : std::isalnum ((unsigned char) c) ? std::string (1, c)
+                                                                             : std::string ("_");
                               return name;
                           });
 

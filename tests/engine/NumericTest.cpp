@@ -10,7 +10,12 @@ TEST (Numeric, ApproximatelyEqualFollowsTheFrameworkTolerances)
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double tiny = std::numeric_limits<double>::min();
-    const struct { double a; double b; bool equal; } cases[] = {
+    const struct
+    {
+        double a;
+        double b;
+        bool equal;
+    } cases[] = {
         { 48000.0, 48000.0, true },
         { 48000.0, std::nextafter (48000.0, 1.0e9), true },
         { 48000.0, 48000.0 * (1.0 + 4.0e-16), false },

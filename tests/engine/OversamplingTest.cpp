@@ -45,9 +45,21 @@ long double referenceTap (int factor, int n, bool interpolation)
 
 TEST (Oversampling, FactorFollowsTheSampleRate)
 {
-    const struct { double rate; int factor; } cases[] = {
-        { 44100.0, 4 }, { 48000.0, 4 }, { 49999.99, 4 }, { 50000.0, 2 }, { 88200.0, 2 },
-        { 96000.0, 2 }, { 100000.0, 1 }, { 176400.0, 1 }, { 192000.0, 1 }, { 384000.0, 1 },
+    const struct
+    {
+        double rate;
+        int factor;
+    } cases[] = {
+        { 44100.0, 4 },
+        { 48000.0, 4 },
+        { 49999.99, 4 },
+        { 50000.0, 2 },
+        { 88200.0, 2 },
+        { 96000.0, 2 },
+        { 100000.0, 1 },
+        { 176400.0, 1 },
+        { 192000.0, 1 },
+        { 384000.0, 1 },
     };
     for (const auto& c : cases)
         EXPECT_EQ (DSP::oversamplingFactorFor (c.rate), c.factor) << c.rate;

@@ -24,7 +24,7 @@ struct Change
 {
     int index;
     float value;
-    size_t atSample;   // applied before the block that starts at or after this sample
+    size_t atSample; // applied before the block that starts at or after this sample
 };
 
 struct Setting

@@ -18,7 +18,7 @@ using Quill::FERROVOX6CG7PLATETABLE;
 using Quill::lookupTubeTable;
 using Quill::tubeTableSize;
 
-const double* values(const double* table) { return table + 1; }
+const double* values (const double* table) { return table + 1; }
 
 struct TubeCase
 {
@@ -64,137 +64,137 @@ const AnchorRow anchorRows[] = {
 constexpr double cg7Plateau = 61.83227815;
 constexpr int cg7PlateauRows = 747;
 
-double rowInput(int row, double scale) { return (row / 2047.0 - 0.5) / scale; }
+double rowInput (int row, double scale) { return (row / 2047.0 - 0.5) / scale; }
 
 // The lookup exactly as first written down, with std::max/std::min; valid for finite x only.
-double referenceLookup(const double* table, double x)
+double referenceLookup (const double* table, double x)
 {
     double position = x * table[0] + 0.5;
     if (position > 1.0)
         position = 2047.0;
     else
-        position = std::max(position, 0.0) * 2047.0;
-    const int i = static_cast<int>(position);
+        position = std::max (position, 0.0) * 2047.0;
+    const int i = static_cast<int> (position);
     const double frac = position - i;
-    const double* t = values(table);
-    return t[i] + (t[std::min(i, 2046) + 1] - t[i]) * frac;
+    const double* t = values (table);
+    return t[i] + (t[std::min (i, 2046) + 1] - t[i]) * frac;
 }
 
-TEST(TubeTables, ScaleIsStoredFirst)
+TEST (TubeTables, ScaleIsStoredFirst)
 {
     for (const auto& tube : tubes)
     {
-        SCOPED_TRACE(tube.name);
-        EXPECT_EQ(tube.table[0], tube.scale);
+        SCOPED_TRACE (tube.name);
+        EXPECT_EQ (tube.table[0], tube.scale);
     }
-    EXPECT_EQ(tubeTableSize, 2048);
+    EXPECT_EQ (tubeTableSize, 2048);
 }
 
-TEST(TubeTables, AnchorRowsAreExact)
+TEST (TubeTables, AnchorRowsAreExact)
 {
-    EXPECT_EQ(values(FERROVOX6BC8PLATETABLE)[768], -128.9929472);  // the row missing from the table
+    EXPECT_EQ (values (FERROVOX6BC8PLATETABLE)[768], -128.9929472); // the row missing from the table
     for (const auto& row : anchorRows)
     {
-        SCOPED_TRACE(row.index);
-        EXPECT_EQ(values(FERROVOX6BC8PLATETABLE)[row.index], row.bc8);
-        EXPECT_EQ(values(FERROVOX6CG7PLATETABLE)[row.index], row.cg7);
+        SCOPED_TRACE (row.index);
+        EXPECT_EQ (values (FERROVOX6BC8PLATETABLE)[row.index], row.bc8);
+        EXPECT_EQ (values (FERROVOX6CG7PLATETABLE)[row.index], row.cg7);
     }
 }
 
-TEST(TubeTables, Cg7Row768ReadsAsPlateauButLiesBelowIt)
+TEST (TubeTables, Cg7Row768ReadsAsPlateauButLiesBelowIt)
 {
-    const double value = values(FERROVOX6CG7PLATETABLE)[768];
+    const double value = values (FERROVOX6CG7PLATETABLE)[768];
     char shown[32];
-    std::snprintf(shown, sizeof shown, "%.10g", value);
-    EXPECT_EQ(std::string(shown), "61.83227815");
-    EXPECT_LT(value, cg7Plateau);
+    std::snprintf (shown, sizeof shown, "%.10g", value);
+    EXPECT_EQ (std::string (shown), "61.83227815");
+    EXPECT_LT (value, cg7Plateau);
 }
 
-TEST(TubeTables, CentreRowsAreSymmetricSoZeroMapsToZero)
+TEST (TubeTables, CentreRowsAreSymmetricSoZeroMapsToZero)
 {
     for (const auto& tube : tubes)
     {
-        SCOPED_TRACE(tube.name);
-        const double* t = values(tube.table);
-        EXPECT_EQ(t[1023], -t[1024]);
-        EXPECT_NE(t[1024], 0.0);
-        EXPECT_EQ(lookupTubeTable(tube.table, 0.0), 0.0);
-        EXPECT_EQ(lookupTubeTable(tube.table, -0.0), 0.0);
+        SCOPED_TRACE (tube.name);
+        const double* t = values (tube.table);
+        EXPECT_EQ (t[1023], -t[1024]);
+        EXPECT_NE (t[1024], 0.0);
+        EXPECT_EQ (lookupTubeTable (tube.table, 0.0), 0.0);
+        EXPECT_EQ (lookupTubeTable (tube.table, -0.0), 0.0);
     }
 }
 
-TEST(TubeTables, Bc8NeverFalls)
+TEST (TubeTables, Bc8NeverFalls)
 {
-    const double* t = values(FERROVOX6BC8PLATETABLE);
+    const double* t = values (FERROVOX6BC8PLATETABLE);
     for (int i = 0; i + 1 < tubeTableSize; ++i)
-        ASSERT_LE(t[i], t[i + 1]) << "row " << i;
+        ASSERT_LE (t[i], t[i + 1]) << "row " << i;
 }
 
-TEST(TubeTables, Cg7NeverRises)
+TEST (TubeTables, Cg7NeverRises)
 {
-    const double* t = values(FERROVOX6CG7PLATETABLE);
+    const double* t = values (FERROVOX6CG7PLATETABLE);
     for (int i = 0; i + 1 < tubeTableSize; ++i)
-        ASSERT_GE(t[i], t[i + 1]) << "row " << i;
+        ASSERT_GE (t[i], t[i + 1]) << "row " << i;
 }
 
-TEST(TubeTables, Cg7IsCutOffForTheFirst747Rows)
+TEST (TubeTables, Cg7IsCutOffForTheFirst747Rows)
 {
-    const double* t = values(FERROVOX6CG7PLATETABLE);
+    const double* t = values (FERROVOX6CG7PLATETABLE);
     for (int i = 0; i < cg7PlateauRows; ++i)
-        ASSERT_EQ(t[i], cg7Plateau) << "row " << i;
+        ASSERT_EQ (t[i], cg7Plateau) << "row " << i;
     for (int i = cg7PlateauRows; i < tubeTableSize; ++i)
-        ASSERT_LT(t[i], cg7Plateau) << "row " << i;
+        ASSERT_LT (t[i], cg7Plateau) << "row " << i;
 }
 
-TEST(TubeTables, Bc8SaturatesAndItsLastRowStandsAbove)
+TEST (TubeTables, Bc8SaturatesAndItsLastRowStandsAbove)
 {
-    const double* t = values(FERROVOX6BC8PLATETABLE);
+    const double* t = values (FERROVOX6BC8PLATETABLE);
     for (int i = 1535; i <= 2046; ++i)
     {
-        ASSERT_GE(t[i], 68.6995077) << "row " << i;
-        ASSERT_LE(t[i], 68.69952736) << "row " << i;
+        ASSERT_GE (t[i], 68.6995077) << "row " << i;
+        ASSERT_LE (t[i], 68.69952736) << "row " << i;
     }
-    EXPECT_GT(t[2047], t[2046]);
-    EXPECT_GT(t[0], -131.13);
-    EXPECT_LT(t[0], -131.12);
+    EXPECT_GT (t[2047], t[2046]);
+    EXPECT_GT (t[0], -131.13);
+    EXPECT_LT (t[0], -131.12);
 }
 
-TEST(TubeTables, CentreSlopeGivesTheSmallSignalGain)
+TEST (TubeTables, CentreSlopeGivesTheSmallSignalGain)
 {
     for (const auto& tube : tubes)
     {
-        SCOPED_TRACE(tube.name);
+        SCOPED_TRACE (tube.name);
         for (const double h : { 0.001, 0.01, 0.02 })
         {
-            const double slope = (lookupTubeTable(tube.table, h) - lookupTubeTable(tube.table, -h)) / (2.0 * h);
-            EXPECT_NEAR(slope, tube.centreSlope, 1e-9 * std::abs(tube.centreSlope)) << "h " << h;
+            const double slope = (lookupTubeTable (tube.table, h) - lookupTubeTable (tube.table, -h)) / (2.0 * h);
+            EXPECT_NEAR (slope, tube.centreSlope, 1e-9 * std::abs (tube.centreSlope)) << "h " << h;
         }
     }
 }
 
-TEST(TubeTables, LookupAtRowInputsGivesTheRow)
+TEST (TubeTables, LookupAtRowInputsGivesTheRow)
 {
     for (const auto& tube : tubes)
     {
-        SCOPED_TRACE(tube.name);
-        const double* t = values(tube.table);
+        SCOPED_TRACE (tube.name);
+        const double* t = values (tube.table);
         for (const auto& row : anchorRows)
-            EXPECT_NEAR(lookupTubeTable(tube.table, rowInput(row.index, tube.scale)), t[row.index], 1e-9)
+            EXPECT_NEAR (lookupTubeTable (tube.table, rowInput (row.index, tube.scale)), t[row.index], 1e-9)
                 << "row " << row.index;
     }
 }
 
-TEST(TubeTables, LookupInterpolatesBetweenRows)
+TEST (TubeTables, LookupInterpolatesBetweenRows)
 {
     for (const auto& tube : tubes)
     {
-        SCOPED_TRACE(tube.name);
-        const double* t = values(tube.table);
+        SCOPED_TRACE (tube.name);
+        const double* t = values (tube.table);
         for (const int i : { 0, 700, 960, 1023, 1100, 2046 })
         {
             const double midway = (t[i] + t[i + 1]) / 2.0;
-            EXPECT_NEAR(lookupTubeTable(tube.table, rowInput(i, tube.scale) + 0.5 / (2047.0 * tube.scale)), midway,
-                        1e-9)
+            EXPECT_NEAR (lookupTubeTable (tube.table, rowInput (i, tube.scale) + 0.5 / (2047.0 * tube.scale)), midway,
+                         1e-9)
                 << "row " << i;
         }
     }
@@ -207,62 +207,74 @@ struct ClampCase
     int expectedRow;
 };
 
-TEST(TubeTables, LookupClampsOutsideTheCoveredRange)
+TEST (TubeTables, LookupClampsOutsideTheCoveredRange)
 {
     const double big = std::numeric_limits<double>::max();
     const ClampCase cases[] = {
-        { FERROVOX6BC8PLATETABLE, -50.0, 0 },     { FERROVOX6BC8PLATETABLE, -50.5, 0 },
-        { FERROVOX6BC8PLATETABLE, -1e9, 0 },      { FERROVOX6BC8PLATETABLE, -big, 0 },
-        { FERROVOX6BC8PLATETABLE, 50.0, 2047 },   { FERROVOX6BC8PLATETABLE, 50.5, 2047 },
-        { FERROVOX6BC8PLATETABLE, 1e9, 2047 },    { FERROVOX6BC8PLATETABLE, big, 2047 },
-        { FERROVOX6CG7PLATETABLE, -100.0, 0 },    { FERROVOX6CG7PLATETABLE, -101.0, 0 },
-        { FERROVOX6CG7PLATETABLE, -1e9, 0 },      { FERROVOX6CG7PLATETABLE, -big, 0 },
-        { FERROVOX6CG7PLATETABLE, 100.0, 2047 },  { FERROVOX6CG7PLATETABLE, 101.0, 2047 },
-        { FERROVOX6CG7PLATETABLE, 1e9, 2047 },    { FERROVOX6CG7PLATETABLE, big, 2047 },
+        { FERROVOX6BC8PLATETABLE, -50.0, 0 },
+        { FERROVOX6BC8PLATETABLE, -50.5, 0 },
+        { FERROVOX6BC8PLATETABLE, -1e9, 0 },
+        { FERROVOX6BC8PLATETABLE, -big, 0 },
+        { FERROVOX6BC8PLATETABLE, 50.0, 2047 },
+        { FERROVOX6BC8PLATETABLE, 50.5, 2047 },
+        { FERROVOX6BC8PLATETABLE, 1e9, 2047 },
+        { FERROVOX6BC8PLATETABLE, big, 2047 },
+        { FERROVOX6CG7PLATETABLE, -100.0, 0 },
+        { FERROVOX6CG7PLATETABLE, -101.0, 0 },
+        { FERROVOX6CG7PLATETABLE, -1e9, 0 },
+        { FERROVOX6CG7PLATETABLE, -big, 0 },
+        { FERROVOX6CG7PLATETABLE, 100.0, 2047 },
+        { FERROVOX6CG7PLATETABLE, 101.0, 2047 },
+        { FERROVOX6CG7PLATETABLE, 1e9, 2047 },
+        { FERROVOX6CG7PLATETABLE, big, 2047 },
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(c.x);
-        EXPECT_EQ(lookupTubeTable(c.table, c.x), values(c.table)[c.expectedRow]);
+        SCOPED_TRACE (c.x);
+        EXPECT_EQ (lookupTubeTable (c.table, c.x), values (c.table)[c.expectedRow]);
     }
 }
 
-TEST(TubeTables, NonFiniteInputsStayOnTheTable)
+TEST (TubeTables, NonFiniteInputsStayOnTheTable)
 {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const ClampCase cases[] = {
-        { FERROVOX6BC8PLATETABLE, nan, 0 },  { FERROVOX6BC8PLATETABLE, -nan, 0 },
-        { FERROVOX6BC8PLATETABLE, -inf, 0 }, { FERROVOX6BC8PLATETABLE, inf, 2047 },
-        { FERROVOX6CG7PLATETABLE, nan, 0 },  { FERROVOX6CG7PLATETABLE, -nan, 0 },
-        { FERROVOX6CG7PLATETABLE, -inf, 0 }, { FERROVOX6CG7PLATETABLE, inf, 2047 },
+        { FERROVOX6BC8PLATETABLE, nan, 0 },
+        { FERROVOX6BC8PLATETABLE, -nan, 0 },
+        { FERROVOX6BC8PLATETABLE, -inf, 0 },
+        { FERROVOX6BC8PLATETABLE, inf, 2047 },
+        { FERROVOX6CG7PLATETABLE, nan, 0 },
+        { FERROVOX6CG7PLATETABLE, -nan, 0 },
+        { FERROVOX6CG7PLATETABLE, -inf, 0 },
+        { FERROVOX6CG7PLATETABLE, inf, 2047 },
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(c.x);
-        const double result = lookupTubeTable(c.table, c.x);
-        EXPECT_TRUE(std::isfinite(result));
-        EXPECT_EQ(result, values(c.table)[c.expectedRow]);
+        SCOPED_TRACE (c.x);
+        const double result = lookupTubeTable (c.table, c.x);
+        EXPECT_TRUE (std::isfinite (result));
+        EXPECT_EQ (result, values (c.table)[c.expectedRow]);
     }
 }
 
-TEST(TubeTables, FiniteLookupIsBitIdenticalToTheStatedFormula)
+TEST (TubeTables, FiniteLookupIsBitIdenticalToTheStatedFormula)
 {
     std::vector<double> inputs = { -0.0, 0.0, 1e-300, -1e-300, 49.99999999999999, 50.0, 99.99999999999999, 100.0 };
     for (int n = -150000; n <= 150000; n += 7)
-        inputs.push_back(n * 0.001);
+        inputs.push_back (n * 0.001);
     for (const auto& tube : tubes)
         for (const auto& row : anchorRows)
-            inputs.push_back(rowInput(row.index, tube.scale));
+            inputs.push_back (rowInput (row.index, tube.scale));
 
     for (const auto& tube : tubes)
     {
-        SCOPED_TRACE(tube.name);
+        SCOPED_TRACE (tube.name);
         for (const double x : inputs)
         {
-            const double expected = referenceLookup(tube.table, x);
-            const double actual = lookupTubeTable(tube.table, x);
-            ASSERT_EQ(std::memcmp(&expected, &actual, sizeof(double)), 0) << "x " << x;
+            const double expected = referenceLookup (tube.table, x);
+            const double actual = lookupTubeTable (tube.table, x);
+            ASSERT_EQ (std::memcmp (&expected, &actual, sizeof (double)), 0) << "x " << x;
         }
     }
 }

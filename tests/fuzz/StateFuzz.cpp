@@ -21,7 +21,13 @@ namespace
 using Quill::FerrovoxProcessor;
 using Quill::Fuzz::require;
 
-enum Feed { binaryFeed, xmlTextFeed, base64TextFeed, numFeeds };
+enum Feed
+{
+    binaryFeed,
+    xmlTextFeed,
+    base64TextFeed,
+    numFeeds
+};
 
 constexpr juce::uint32 envelopeMagic = 0x21324356;
 constexpr double sampleRate = 48000.0;
@@ -122,8 +128,7 @@ void processAndCheck (FerrovoxProcessor& processor)
     // A hot 1 kHz tone on the main input and a quieter one on the side-chain.
     for (int ch = 0; ch < channels; ++ch)
         for (int i = 0; i < blockSize; ++i)
-            buffer.setSample (ch, i, (Sample) ((ch < 2 ? 1.5 : 0.25)
-                                               * std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / sampleRate)));
+            buffer.setSample (ch, i, (Sample) ((ch < 2 ? 1.5 : 0.25) * std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / sampleRate)));
     processor.processBlock (buffer, midi);
     for (int ch = 0; ch < processor.getTotalNumOutputChannels(); ++ch)
         for (int i = 0; i < blockSize; ++i)

@@ -13,7 +13,7 @@ namespace
 std::unique_ptr<juce::AudioPluginFormatManager> manager;
 
 const auto* const environment = ::testing::AddGlobalTestEnvironment (new JuceEnvironment);
-}
+} // namespace
 
 void JuceEnvironment::SetUp()
 {
@@ -27,9 +27,9 @@ void JuceEnvironment::SetUp()
     // or else :0, which may be another program's short-lived virtual display whose going away ends
     // this process. A display that cannot exist keeps everything headless, unless the program is
     // always started on a virtual display of its own.
-   #if ! FERROVOX_HOST_TESTS_HAVE_OWN_DISPLAY
+#if ! FERROVOX_HOST_TESTS_HAVE_OWN_DISPLAY
     ::setenv ("DISPLAY", headlessDisplay, 1);
-   #endif
+#endif
 
     initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
 }

@@ -262,9 +262,15 @@ TEST (Vst3Host, ParameterTextsFollowTheirValues)
         float value;
         const char* text;
     } cases[] = {
-        { "Input", 0.0f, "-24.0 dB" }, { "Input", 0.75f, "12.00 dB" }, { "Thresh", 0.0f, "-48.0 dB" },
-        { "Attack", 1.0f, "100.0 ms" }, { "Mix", 0.5f, "50.00 %" },   { "SC High", 0.75f, "2424. Hz" },
-        { "SC Low", 0.0f, "100.0 Hz" }, { "Mode", 1.0f, "Lim" },       { "VU Mode", 1.0f, "Out" },
+        { "Input", 0.0f, "-24.0 dB" },
+        { "Input", 0.75f, "12.00 dB" },
+        { "Thresh", 0.0f, "-48.0 dB" },
+        { "Attack", 1.0f, "100.0 ms" },
+        { "Mix", 0.5f, "50.00 %" },
+        { "SC High", 0.75f, "2424. Hz" },
+        { "SC Low", 0.0f, "100.0 Hz" },
+        { "Mode", 1.0f, "Lim" },
+        { "VU Mode", 1.0f, "Out" },
     };
     for (const auto& c : cases)
     {
@@ -357,9 +363,16 @@ TEST (Vst3Host, RecallsAProgramOnlyAfterTheFirstProcessedBlock)
         const char* name;
         float value;
         const char* text;
-    } expected[] = { { "Mode", 1.0f, "Lim" },          { "Thresh", 0.34625f, "-31.3 dB" }, { "Release", 1.0f, "2.50 s" },
-                     { "Attack", 0.0f, "10.0 ms" },    { "Input", 0.508082f, "0.39 dB" },  { "MakeUp", 0.5f, "0.00 dB" },
-                     { "VU Mode", 1.0f, "GR" },        { "Mix", 1.0f, "100.0 %" } };
+    } expected[] = {
+        { "Mode", 1.0f, "Lim" },
+        { "Thresh", 0.34625f, "-31.3 dB" },
+        { "Release", 1.0f, "2.50 s" },
+        { "Attack", 0.0f, "10.0 ms" },
+        { "Input", 0.508082f, "0.39 dB" },
+        { "MakeUp", 0.5f, "0.00 dB" },
+        { "VU Mode", 1.0f, "GR" },
+        { "Mix", 1.0f, "100.0 %" },
+    };
     for (const auto& e : expected)
     {
         const float saved = savedValue (*plugin, e.name);
@@ -381,8 +394,16 @@ TEST (Vst3Host, RestoredStateRendersTheSameAudio)
     {
         const char* name;
         float value;
-    } settings[] = { { "Mode", 1.0f }, { "Link", 0.0f }, { "Thresh", 0.2f }, { "Attack", 0.1f },
-                     { "Release", 0.8f }, { "Mix", 0.7f }, { "SC High", 0.3f }, { "MakeUp", 0.6f } };
+    } settings[] = {
+        { "Mode", 1.0f },
+        { "Link", 0.0f },
+        { "Thresh", 0.2f },
+        { "Attack", 0.1f },
+        { "Release", 0.8f },
+        { "Mix", 0.7f },
+        { "SC High", 0.3f },
+        { "MakeUp", 0.6f },
+    };
 
     const auto original = loadVst3();
     ASSERT_NE (original, nullptr);

@@ -25,7 +25,7 @@ const WrapperCase wrapperCases[] = {
 juce::String systemLine()
 {
     return "OS: " + juce::SystemStats::getOperatingSystemName() + " (" + juce::SystemStats::getCpuModel() + " "
-         + juce::SystemStats::getCpuVendor() + ")";
+           + juce::SystemStats::getCpuVendor() + ")";
 }
 
 juce::StringArray linesOf (const juce::String& text)
@@ -77,7 +77,7 @@ TEST_P (InfoReportFormat, PreparedProcessorLineByLine)
 
     processor->prepareToPlay (48000.0, 512);
     const auto channels = juce::String (processor->getTotalNumInputChannels()) + "-"
-                        + juce::String (processor->getTotalNumOutputChannels());
+                          + juce::String (processor->getTotalNumOutputChannels());
     EXPECT_EQ (linesOf (Quill::buildPluginInfoReport (Quill::makeProductInfo(), *processor)), expectedLines (c.formatName, channels, 512, 48000));
 }
 
@@ -107,8 +107,11 @@ TEST_F (InfoReport, SideChainCountsAsInputChannels)
 TEST_F (InfoReport, SampleRateIsCutToWholeHertz)
 {
     const std::pair<double, const char*> rates[] = {
-        { 44100.0, "Samplerate: 44100 Hz" }, { 88200.5, "Samplerate: 88200 Hz" }, { 47999.999, "Samplerate: 47999 Hz" },
-        { 192000.0, "Samplerate: 192000 Hz" }, { 22050.0, "Samplerate: 22050 Hz" },
+        { 44100.0, "Samplerate: 44100 Hz" },
+        { 88200.5, "Samplerate: 88200 Hz" },
+        { 47999.999, "Samplerate: 47999 Hz" },
+        { 192000.0, "Samplerate: 192000 Hz" },
+        { 22050.0, "Samplerate: 22050 Hz" },
     };
     auto& processor = makeProcessor();
     for (const auto& [rate, line] : rates)

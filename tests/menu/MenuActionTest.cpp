@@ -117,7 +117,7 @@ TEST_F (MenuAction, CmakeInstallPutsTheManualWhereTheMenuLooks)
 
     const auto prefix = home.getChildFile (".local");
     const auto command = juce::String ("\"") + FERROVOX_CMAKE_COMMAND + "\" --install \"" + FERROVOX_BINARY_DIR
-                       + "\" --component manual --prefix \"" + prefix.getFullPathName() + "\" > /dev/null";
+                         + "\" --component manual --prefix \"" + prefix.getFullPathName() + "\" > /dev/null";
     ASSERT_EQ (std::system (command.toRawUTF8()), 0) << command;
 
     const auto found = Quill::Menu::findInstalledManual ("Ferrovox");

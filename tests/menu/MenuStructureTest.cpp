@@ -111,11 +111,21 @@ TEST_F (MenuStructure, ChoicesReadAtOpeningAreTheTickedOnes)
 TEST_F (MenuStructure, ItemIdsAreTheEnumeration)
 {
     const std::pair<int, int> ids[] = {
-        { Menu::knobModeLinear, 1 },        { Menu::knobModeCircular, 2 },     { Menu::knobSensitivityNormal, 3 },
-        { Menu::knobSensitivityMedium, 4 }, { Menu::knobSensitivityLow, 5 },   { Menu::uiSizeXS, 6 },
-        { Menu::uiSizeS, 7 },               { Menu::uiSizeM, 8 },              { Menu::uiSizeL, 9 },
-        { Menu::uiSizeXL, 10 },             { Menu::uiSizeXXL, 11 },           { Menu::checkForUpdates, 12 },
-        { Menu::openManual, 13 },           { Menu::showAbout, 14 },           { Menu::showPluginInfo, 15 },
+        { Menu::knobModeLinear, 1 },
+        { Menu::knobModeCircular, 2 },
+        { Menu::knobSensitivityNormal, 3 },
+        { Menu::knobSensitivityMedium, 4 },
+        { Menu::knobSensitivityLow, 5 },
+        { Menu::uiSizeXS, 6 },
+        { Menu::uiSizeS, 7 },
+        { Menu::uiSizeM, 8 },
+        { Menu::uiSizeL, 9 },
+        { Menu::uiSizeXL, 10 },
+        { Menu::uiSizeXXL, 11 },
+        { Menu::checkForUpdates, 12 },
+        { Menu::openManual, 13 },
+        { Menu::showAbout, 14 },
+        { Menu::showPluginInfo, 15 },
         { Menu::saveUserPreset, 16 },
     };
     for (const auto& [enumerator, id] : ids)

@@ -125,7 +125,7 @@ bool writeBytes (const juce::File& file, const std::string& bytes)
 std::string settingsJson (const char* knobMode, const char* sensitivity, const char* size)
 {
     return std::string ("{\r\n  \"knob_mode\": \"") + knobMode + "\",\r\n  \"knob_sensitivity\": \"" + sensitivity
-         + "\",\r\n  \"gui_size\": \"" + size + "\"\r\n}";
+           + "\",\r\n  \"gui_size\": \"" + size + "\"\r\n}";
 }
 
 std::vector<std::string> folderEntries (const juce::File& folder)

@@ -79,7 +79,7 @@ float scaleFor (Size size)
 
 int pixelsFor (Sensitivity sensitivity)
 {
-    return sensitivity == Sensitivity::low ? 370 : sensitivity == Sensitivity::medium ? 290 : 215;
+    return sensitivity == Sensitivity::low ? 370 : (sensitivity == Sensitivity::medium ? 290 : 215);
 }
 
 struct SettingsRead : MenuFixture, ::testing::WithParamInterface<ReadCase>

@@ -49,7 +49,9 @@ struct RewriteCase
     std::vector<Step> steps;
 };
 
-// What the file holds after each pick, from what it held when the editor opened.
+// What the file holds after each pick, from what it held when the editor opened. Each case: its
+// name and starting file, then its picks.
+// clang-format off
 const RewriteCase rewriteCases[] = {
     { "SuccessivePicksKeepTheOtherKeys", nullptr,
       { { Menu::knobModeCircular, settingsJson ("circular", "normal", "m") },
@@ -64,6 +66,7 @@ const RewriteCase rewriteCases[] = {
     { "UnknownValuesOfOtherKeysAreWrittenAsTheirDefaults", "{\"knob_mode\": \"Circular\", \"knob_sensitivity\": 4, \"gui_size\": \"XL\"}",
       { { Menu::knobSensitivityLow, settingsJson ("linear", "low", "m") } } },
 };
+// clang-format on
 
 struct SettingsPick : MenuFixture, ::testing::WithParamInterface<PickCase>
 {

@@ -28,9 +28,10 @@ public:
         // Indexes need not follow creation order: the host sees creation order.
         createChoicesParameter (1, "Shape", { "Soft", "Hard", "Fold" }, 2);
         createFloatParameter (0, "Trim", -12.0f, 12.0f, 0.25f, " dB", false);
-        createFloatParameter (2, "Drive", 0.75f,
-                              [] (float v, int) { return juce::String (v * 10.0f, 1) + " x"; },
-                              [] (const juce::String& t) { return t.getFloatValue() / 10.0f; }, true);
+        createFloatParameter (
+            2, "Drive", 0.75f,
+            [] (float v, int) { return juce::String (v * 10.0f, 1) + " x"; },
+            [] (const juce::String& t) { return t.getFloatValue() / 10.0f; }, true);
     }
 };
 
@@ -122,7 +123,13 @@ TEST (Layouts, MissingAndExtraBuses)
     auto monoInNoSideChainBus = stereoPair (false);
     monoInNoSideChainBus.inputBuses.getReference (0) = Set::mono();
 
-    const struct { const char* what; juce::AudioProcessor::BusesLayout layout; bool product; bool generic; } cases[] = {
+    const struct
+    {
+        const char* what;
+        juce::AudioProcessor::BusesLayout layout;
+        bool product;
+        bool generic;
+    } cases[] = {
         { "no output bus at all", noOutputBus, false, false },
         { "no input bus at all", noInputBus, false, false },
         { "no side-chain bus", stereoPair (false), true, true },
@@ -142,7 +149,15 @@ TEST (Layouts, MissingAndExtraBuses)
 // settings still count every input.
 TEST (Layouts, TheEngineIsToldTheMainInputAndTheTotalOutput)
 {
-    const struct { Set in; Set out; Set sc; int engineInputs; int engineOutputs; int totalInputs; } cases[] = {
+    const struct
+    {
+        Set in;
+        Set out;
+        Set sc;
+        int engineInputs;
+        int engineOutputs;
+        int totalInputs;
+    } cases[] = {
         { stereo, stereo, stereo, 2, 2, 4 },
         { stereo, stereo, disabled, 2, 2, 2 },
         { mono, stereo, disabled, 1, 2, 1 },
@@ -197,8 +212,16 @@ TEST (GenericFramework, TheLinearRangeTextsFollowTheirRange)
 {
     GenericProcessor p;
     auto& trim = parameter (p, "Trim");
-    const struct { float normalised; const char* text; } shown[] = {
-        { 0.0f, "-12.0 dB" }, { 0.25f, "-6.00 dB" }, { 0.5f, "0.00 dB" }, { 0.75f, "6.00 dB" }, { 1.0f, "12.00 dB" },
+    const struct
+    {
+        float normalised;
+        const char* text;
+    } shown[] = {
+        { 0.0f, "-12.0 dB" },
+        { 0.25f, "-6.00 dB" },
+        { 0.5f, "0.00 dB" },
+        { 0.75f, "6.00 dB" },
+        { 1.0f, "12.00 dB" },
     };
     for (const auto& s : shown)
     {

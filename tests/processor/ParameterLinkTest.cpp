@@ -59,8 +59,15 @@ TEST (ParameterLink, OffMovingInputLeavesMakeUpAlone)
 
 TEST (ParameterLink, OnMovesTheOtherBySameAmountTheOtherWay)
 {
-    const struct { const char* moved; float from; float to; float otherFrom; float otherTo; } cases[] = {
-        { "Input", 0.5f, 0.6f, 0.5f, 0.4f },  // +4.8 dB drive, -4.8 dB make-up
+    const struct
+    {
+        const char* moved;
+        float from;
+        float to;
+        float otherFrom;
+        float otherTo;
+    } cases[] = {
+        { "Input", 0.5f, 0.6f, 0.5f, 0.4f }, // +4.8 dB drive, -4.8 dB make-up
         { "MakeUp", 0.5f, 0.3f, 0.5f, 0.7f },
         { "Input", 0.2f, 0.1f, 0.9f, 1.0f },
         { "MakeUp", 0.75f, 1.0f, 0.25f, 0.0f },

@@ -9,7 +9,12 @@ using Quill::FerrovoxProcessor;
 
 namespace
 {
-enum class Kind { meter, floating, choice };
+enum class Kind
+{
+    meter,
+    floating,
+    choice
+};
 
 struct ParameterRow
 {
@@ -163,16 +168,32 @@ TEST (ParameterSet, ChoiceTextsAtEveryIndex)
 
 TEST (ParameterSet, WorkedValueTexts)
 {
-    const struct { const char* id; float raw; const char* text; } worked[] = {
-        { "Input", 0.0f, "-24.0 dB" },   { "Input", 0.49f, "-0.48 dB" }, { "Input", 0.75f, "12.00 dB" },
-        { "Input", 1.0f, "24.00 dB" },   { "Thresh", 0.0f, "-48.0 dB" }, { "Attack", 0.0f, "10.0 ms" },
-        { "Attack", 1.0f, "100.0 ms" },  { "Mix", 0.5f, "50.00 %" },     { "SC High", 0.5f, "489.9 Hz" },
-        { "SC High", 0.75f, "2424. Hz" }, { "SC High", 1.0f, "12000 Hz" }, { "SC Low", 0.0f, "100.0 Hz" },
+    const struct
+    {
+        const char* id;
+        float raw;
+        const char* text;
+    } worked[] = {
+        { "Input", 0.0f, "-24.0 dB" },
+        { "Input", 0.49f, "-0.48 dB" },
+        { "Input", 0.75f, "12.00 dB" },
+        { "Input", 1.0f, "24.00 dB" },
+        { "Thresh", 0.0f, "-48.0 dB" },
+        { "Attack", 0.0f, "10.0 ms" },
+        { "Attack", 1.0f, "100.0 ms" },
+        { "Mix", 0.5f, "50.00 %" },
+        { "SC High", 0.5f, "489.9 Hz" },
+        { "SC High", 0.75f, "2424. Hz" },
+        { "SC High", 1.0f, "12000 Hz" },
+        { "SC Low", 0.0f, "100.0 Hz" },
         { "SC Low", 0.5f, "1414. Hz" },
         // Rounded to zero from below: no minus sign on a zero.
-        { "Input", 0.4999999f, "0.00 dB" }, { "Thresh", 0.9999999f, "0.00 dB" },
+        { "Input", 0.4999999f, "0.00 dB" },
+        { "Thresh", 0.9999999f, "0.00 dB" },
         // Release follows its formula, 10^v / 4 seconds, with two decimals.
-        { "Release", 0.354034f, "0.56 s" }, { "Release", 0.166577f, "0.37 s" }, { "Release", 0.255526f, "0.45 s" },
+        { "Release", 0.354034f, "0.56 s" },
+        { "Release", 0.166577f, "0.37 s" },
+        { "Release", 0.255526f, "0.45 s" },
     };
     FerrovoxProcessor p;
     for (const auto& w : worked)
@@ -181,23 +202,53 @@ TEST (ParameterSet, WorkedValueTexts)
 
 TEST (ParameterSet, TypedTextsGiveTheValueTheyName)
 {
-    const struct { const char* id; const char* text; float normalised; } typed[] = {
-        { "Mix", "50", 0.5f },          { "Mix", "150", 1.0f },        { "Mix", "-20", 0.0f },
-        { "Mix", "25.5 %", 0.255f },    { "Mix", "abc", 0.0f },
-        { "Input", "0 dB", 0.5f },      { "Input", "12", 0.75f },      { "Input", "-24", 0.0f },
-        { "Input", "30", 1.0f },        { "Input", "-0.48 dB", 0.49f }, { "Input", "+6", 0.625f },
-        { "MakeUp", "-12 dB", 0.25f },  { "Thresh", "-24", 0.5f },     { "Thresh", "0.00 dB", 1.0f },
-        { "Thresh", "6", 1.0f },        { "Thresh", "-60", 0.0f },
-        { "Attack", "10 ms", 0.0f },    { "Attack", "100.0 ms", 1.0f }, { "Attack", "5", 0.0f },
-        { "Attack", "31.6227766", 0.5f }, { "Attack", "1000", 1.0f },
-        { "Release", "0.25 s", 0.0f },  { "Release", "2.5", 1.0f },    { "Release", "0.7905694", 0.5f },
-        { "Release", "0", 0.0f },       { "Release", "9", 1.0f },
-        { "SC High", "20", 0.0f },      { "SC High", "12000 Hz", 1.0f }, { "SC High", "489.89795", 0.5f },
-        { "SC High", "12k", 1.0f },     { "SC High", "5", 0.0f },
-        { "SC Low", "100.0 Hz", 0.0f }, { "SC Low", "20000", 1.0f },   { "SC Low", "1414.2136 Hz", 0.5f },
+    const struct
+    {
+        const char* id;
+        const char* text;
+        float normalised;
+    } typed[] = {
+        { "Mix", "50", 0.5f },
+        { "Mix", "150", 1.0f },
+        { "Mix", "-20", 0.0f },
+        { "Mix", "25.5 %", 0.255f },
+        { "Mix", "abc", 0.0f },
+        { "Input", "0 dB", 0.5f },
+        { "Input", "12", 0.75f },
+        { "Input", "-24", 0.0f },
+        { "Input", "30", 1.0f },
+        { "Input", "-0.48 dB", 0.49f },
+        { "Input", "+6", 0.625f },
+        { "MakeUp", "-12 dB", 0.25f },
+        { "Thresh", "-24", 0.5f },
+        { "Thresh", "0.00 dB", 1.0f },
+        { "Thresh", "6", 1.0f },
+        { "Thresh", "-60", 0.0f },
+        { "Attack", "10 ms", 0.0f },
+        { "Attack", "100.0 ms", 1.0f },
+        { "Attack", "5", 0.0f },
+        { "Attack", "31.6227766", 0.5f },
+        { "Attack", "1000", 1.0f },
+        { "Release", "0.25 s", 0.0f },
+        { "Release", "2.5", 1.0f },
+        { "Release", "0.7905694", 0.5f },
+        { "Release", "0", 0.0f },
+        { "Release", "9", 1.0f },
+        { "SC High", "20", 0.0f },
+        { "SC High", "12000 Hz", 1.0f },
+        { "SC High", "489.89795", 0.5f },
+        { "SC High", "12k", 1.0f },
+        { "SC High", "5", 0.0f },
+        { "SC Low", "100.0 Hz", 0.0f },
+        { "SC Low", "20000", 1.0f },
+        { "SC Low", "1414.2136 Hz", 0.5f },
         { "SC Low", "abc", 0.0f },
-        { "Gain Reduction", "0.25", 0.25f }, { "Gain Reduction", "2", 1.0f }, { "Gain Reduction", "nan", 0.0f },
-        { "Gain Reduction", "-nan", 0.0f }, { "Gain Reduction", "inf", 0.0f }, { "Mix", "nan", 0.0f },
+        { "Gain Reduction", "0.25", 0.25f },
+        { "Gain Reduction", "2", 1.0f },
+        { "Gain Reduction", "nan", 0.0f },
+        { "Gain Reduction", "-nan", 0.0f },
+        { "Gain Reduction", "inf", 0.0f },
+        { "Mix", "nan", 0.0f },
         { "Attack", "inf", 0.0f },
     };
     FerrovoxProcessor p;
@@ -248,9 +299,19 @@ TEST (ParameterSet, TheMeterNeverReachesTheEngineButEveryControlDoesByItsIndex)
 
 TEST (ParameterSet, ChoicesReachTheEngineAsTheirIndex)
 {
-    const struct { const char* id; const char* choice; int index; float forwarded; } cases[] = {
-        { "VU Mode", "Out", 12, 2.0f }, { "VU Mode", "In", 12, 0.0f }, { "Mode", "Lim", 1, 1.0f },
-        { "Power", "Off", 0, 0.0f },    { "Link", "DualM", 2, 0.0f },  { "SC Listen", "On", 11, 1.0f },
+    const struct
+    {
+        const char* id;
+        const char* choice;
+        int index;
+        float forwarded;
+    } cases[] = {
+        { "VU Mode", "Out", 12, 2.0f },
+        { "VU Mode", "In", 12, 0.0f },
+        { "Mode", "Lim", 1, 1.0f },
+        { "Power", "Off", 0, 0.0f },
+        { "Link", "DualM", 2, 0.0f },
+        { "SC Listen", "On", 11, 1.0f },
     };
     for (const auto& c : cases)
     {

@@ -37,8 +37,15 @@ TEST (ProcessorLifecycle, FreshInstanceAnswersTheHost)
 
     ASSERT_EQ (p.getBusCount (true), 2);
     ASSERT_EQ (p.getBusCount (false), 1);
-    const struct { bool isInput; int index; const char* name; } buses[] = {
-        { true, 0, "Input" }, { false, 0, "Output" }, { true, 1, "Sidechain" },
+    const struct
+    {
+        bool isInput;
+        int index;
+        const char* name;
+    } buses[] = {
+        { true, 0, "Input" },
+        { false, 0, "Output" },
+        { true, 1, "Sidechain" },
     };
     for (const auto& b : buses)
     {
@@ -71,7 +78,12 @@ TEST (ProcessorLifecycle, LatencyIsPublishedAtThePreparation)
 
 TEST (ProcessorLifecycle, OnlyChangedSettingsForceAParameterResend)
 {
-    const struct { double rate; int block; bool forced; } second[] = {
+    const struct
+    {
+        double rate;
+        int block;
+        bool forced;
+    } second[] = {
         { 44100.0, 512, false },
         { std::nextafter (44100.0, 1.0e9), 512, false },
         { 48000.0, 512, true },
@@ -124,7 +136,11 @@ TEST (ProcessorLifecycle, ProcessedAndBypassedBlocksAreDelayedBy32)
 TEST (ProcessorLifecycle, BlocksBeforeAnyPreparation)
 {
     // Bypassed, the audio passes untouched (no latency yet); processed, it is silenced.
-    const struct { bool bypassed; float impulseAfter; } cases[] = { { true, 0.5f }, { false, 0.0f } };
+    const struct
+    {
+        bool bypassed;
+        float impulseAfter;
+    } cases[] = { { true, 0.5f }, { false, 0.0f } };
     for (const auto& c : cases)
     {
         FerrovoxProcessor p;
@@ -173,8 +189,7 @@ TEST (ProcessorLifecycle, NonFiniteSideChainChangesNothing)
                 const float x = 0.5f * std::sin (0.05f * (float) (block * 256 + i));
                 buffer.setSample (0, i, x);
                 buffer.setSample (1, i, -x);
-                const float sc = ! poison ? x : (i % 3 == 0 ? std::numeric_limits<float>::quiet_NaN()
-                                                            : (i % 3 == 1 ? INFINITY : -INFINITY));
+                const float sc = ! poison ? x : (i % 3 == 0 ? std::numeric_limits<float>::quiet_NaN() : (i % 3 == 1 ? INFINITY : -INFINITY));
                 buffer.setSample (2, i, sc);
                 buffer.setSample (3, i, sc);
             }

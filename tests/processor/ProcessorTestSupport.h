@@ -30,7 +30,11 @@ inline const auto* const environment = ::testing::AddGlobalTestEnvironment (new 
 
 struct Call
 {
-    enum Source { engine, hook };
+    enum Source
+    {
+        engine,
+        hook
+    };
 
     Source source;
     int index;
@@ -164,7 +168,12 @@ inline std::map<std::string, float> rawValues (Quill::BaseProcessor& p)
 
 struct HostEvent
 {
-    enum Kind { gestureBegin, valueChanged, gestureEnd };
+    enum Kind
+    {
+        gestureBegin,
+        valueChanged,
+        gestureEnd
+    };
 
     Kind kind;
     int parameterIndex;

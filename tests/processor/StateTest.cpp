@@ -37,11 +37,25 @@ const std::vector<std::string> idByteOrder { "Attack", "Gain Reduction", "Input"
 // Every parameter away from its default, so that a restore that did nothing shows.
 void setNonDefaults (Quill::BaseProcessor& p)
 {
-    const struct { const char* id; float normalised; } values[] = {
-        { "Gain Reduction", 0.0625f }, { "Power", 0.0f }, { "Mode", 1.0f }, { "Link", 0.0f },
-        { "Input", 0.123456789f }, { "MakeUp", 0.987654321f }, { "Thresh", 0.333333343f },
-        { "Attack", 0.1f }, { "Release", 0.70710677f }, { "Mix", 0.4f }, { "SC High", 0.9f },
-        { "SC Low", 0.01f }, { "SC Listen", 1.0f }, { "VU Mode", 0.0f },
+    const struct
+    {
+        const char* id;
+        float normalised;
+    } values[] = {
+        { "Gain Reduction", 0.0625f },
+        { "Power", 0.0f },
+        { "Mode", 1.0f },
+        { "Link", 0.0f },
+        { "Input", 0.123456789f },
+        { "MakeUp", 0.987654321f },
+        { "Thresh", 0.333333343f },
+        { "Attack", 0.1f },
+        { "Release", 0.70710677f },
+        { "Mix", 0.4f },
+        { "SC High", 0.9f },
+        { "SC Low", 0.01f },
+        { "SC Listen", 1.0f },
+        { "VU Mode", 0.0f },
     };
     for (const auto& v : values)
         parameter (p, v.id).setValueNotifyingHost (v.normalised);
@@ -146,7 +160,11 @@ TEST (State, MalformedInputsChangeNothing)
         return block;
     };
 
-    const struct { const char* what; juce::MemoryBlock data; } cases[] = {
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock data;
+    } cases[] = {
         { "nothing", {} },
         { "header only", juce::MemoryBlock (valid.getData(), 8) },
         { "header and zero byte", [&] { juce::MemoryBlock b (valid.getData(), 8); b.append ("", 1); return b; }() },
@@ -254,7 +272,12 @@ TEST (State, UnknownChildrenAreKeptAndSavedAgain)
 // save. Each row sits inside an unknown child, beside a Mix value that shows whether it was read.
 TEST (State, OnlyWellFormedUtf8IsRead)
 {
-    const struct { const char* what; std::string bytes; bool wellFormed; } cases[] = {
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+        bool wellFormed;
+    } cases[] = {
         { "e acute", "\xc3\xa9", true },
         { "euro sign", "\xe2\x82\xac", true },
         { "last before the surrogates", "\xed\x9f\xbf", true },
@@ -278,7 +301,7 @@ TEST (State, OnlyWellFormedUtf8IsRead)
         setNonDefaults (p);
         const auto before = rawValues (p);
         const auto text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <OK>" + paramElement ("Mix", "0.5").toStdString()
-                        + "<PARAM id=\"Note " + c.bytes + "\" value=\"0.7\"/></OK>";
+                          + "<PARAM id=\"Note " + c.bytes + "\" value=\"0.7\"/></OK>";
         restoreState (p, envelope (text));
         if (! c.wellFormed)
         {
@@ -305,12 +328,26 @@ TEST (State, OnlyWellFormedUtf8IsRead)
 
 TEST (State, ValuesAreBroughtIntoEachParametersRange)
 {
-    const struct { const char* id; const char* value; float raw; } cases[] = {
-        { "VU Mode", "7", 2.0f },     { "VU Mode", "-2", 0.0f },  { "VU Mode", "0.4", 0.0f },
-        { "VU Mode", "1.6", 2.0f },   { "Mode", "0.6", 1.0f },    { "Thresh", "1.5", 1.0f },
-        { "Thresh", "-3", 0.0f },     { "Thresh", "1e300", 1.0f }, { "Thresh", "-1e300", 0.0f },
-        { "Attack", "abc", 0.0f },    { "Attack", "", 0.0f },     { "Attack", "0.25xyz", 0.25f },
-        { "Power", "0", 0.0f },       { "Mix", "0.000001", 0.000001f },
+    const struct
+    {
+        const char* id;
+        const char* value;
+        float raw;
+    } cases[] = {
+        { "VU Mode", "7", 2.0f },
+        { "VU Mode", "-2", 0.0f },
+        { "VU Mode", "0.4", 0.0f },
+        { "VU Mode", "1.6", 2.0f },
+        { "Mode", "0.6", 1.0f },
+        { "Thresh", "1.5", 1.0f },
+        { "Thresh", "-3", 0.0f },
+        { "Thresh", "1e300", 1.0f },
+        { "Thresh", "-1e300", 0.0f },
+        { "Attack", "abc", 0.0f },
+        { "Attack", "", 0.0f },
+        { "Attack", "0.25xyz", 0.25f },
+        { "Power", "0", 0.0f },
+        { "Mix", "0.000001", 0.000001f },
     };
     for (const auto& c : cases)
     {
@@ -324,11 +361,22 @@ TEST (State, ValuesAreBroughtIntoEachParametersRange)
 TEST (State, ASaveWritesTheCurrentValuesNotTheRestoredTexts)
 {
     FerrovoxProcessor p;
-    restoreState (p, envelope (stateWith ({ { "Attack", "0.50" }, { "Gain Reduction", "-0" }, { "Input", "5e-1" },
-                                            { "Link", "1.4" }, { "MakeUp", "0.5abc" }, { "Mix", "3" }, { "Mode", "abc" },
-                                            { "Power", "1" }, { "Release", ".5" }, { "SC High", "-1" },
-                                            { "SC Listen", "0.2" }, { "SC Low", "1.0" }, { "Thresh", "1.5" },
-                                            { "VU Mode", "1.49" } })));
+    restoreState (p, envelope (stateWith ({
+                         { "Attack", "0.50" },
+                         { "Gain Reduction", "-0" },
+                         { "Input", "5e-1" },
+                         { "Link", "1.4" },
+                         { "MakeUp", "0.5abc" },
+                         { "Mix", "3" },
+                         { "Mode", "abc" },
+                         { "Power", "1" },
+                         { "Release", ".5" },
+                         { "SC High", "-1" },
+                         { "SC Listen", "0.2" },
+                         { "SC Low", "1.0" },
+                         { "Thresh", "1.5" },
+                         { "VU Mode", "1.49" },
+                     })));
     EXPECT_EQ (xmlTextOf (saveState (p)), freshXml);
 }
 
@@ -344,8 +392,17 @@ TEST (State, AChildWithoutAValueSetsTheDefault)
 TEST (State, NonFiniteValuesSetTheDefault)
 {
     const char* const nonFinite[] = { "nan", "NaN", "-nan", "inf", "-inf", "INF", "+inf", "1e999", "-1e999" };
-    const struct { const char* id; float defaultRaw; } params[] = {
-        { "Thresh", 1.0f }, { "Input", 0.5f }, { "SC High", 0.0f }, { "VU Mode", 1.0f }, { "Power", 1.0f }, { "Gain Reduction", 0.0f },
+    const struct
+    {
+        const char* id;
+        float defaultRaw;
+    } params[] = {
+        { "Thresh", 1.0f },
+        { "Input", 0.5f },
+        { "SC High", 0.0f },
+        { "VU Mode", 1.0f },
+        { "Power", 1.0f },
+        { "Gain Reduction", 0.0f },
     };
     for (const auto* value : nonFinite)
     {

@@ -62,8 +62,10 @@ const Fault lockingFaults[] = {
 
 void PrintTo (const Fault& fault, std::ostream* out) { *out << fault.name; }
 
-class ProbeSeesAllocation : public ::testing::TestWithParam<Fault> {};
-class ProbeSeesLock : public ::testing::TestWithParam<Fault> {};
+class ProbeSeesAllocation : public ::testing::TestWithParam<Fault>
+{};
+class ProbeSeesLock : public ::testing::TestWithParam<Fault>
+{};
 
 std::string nameOf (const ::testing::TestParamInfo<Fault>& info)
 {
@@ -109,7 +111,8 @@ TEST (Probe, CountsNothingFromAnotherThreadWhileTheWindowIsOpen)
 {
     std::atomic<int> stage { 0 };
     std::thread other ([&] {
-        while (stage.load() == 0) {}
+        while (stage.load() == 0)
+        {}
         for (const auto& fault : allocatingFaults)
             fault.run();
         for (const auto& fault : lockingFaults)
@@ -119,7 +122,8 @@ TEST (Probe, CountsNothingFromAnotherThreadWhileTheWindowIsOpen)
     // Waiting by spinning on an atomic: the window's own thread neither locks nor allocates.
     const auto tally = measure ([&] {
         stage = 1;
-        while (stage.load() != 2) {}
+        while (stage.load() != 2)
+        {}
     });
     other.join();
     EXPECT_EQ (tally.allocations + tally.releases + tally.locks, 0);

@@ -70,7 +70,7 @@ ProcessingRig::~ProcessingRig() = default;
 void ProcessingRig::prepare (double sampleRate, int blockSize)
 {
     processor.setProcessingPrecision (sampleType == SampleType::twice ? juce::AudioProcessor::doublePrecision
-                                                                       : juce::AudioProcessor::singlePrecision);
+                                                                      : juce::AudioProcessor::singlePrecision);
     processor.prepareToPlay (sampleRate, blockSize);
     const int channels = juce::jmax (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels());
     floatBuffer.setSize (channels, blockSize);
@@ -115,7 +115,7 @@ void ProcessingRig::processOne (bool measured, const char* when)
     const float before = processor.valueTreeState.getRawParameterValue (meterId)->load();
 
     const auto tally = sampleType == SampleType::twice ? runBlock (doubleBuffer, measured)
-                                                        : runBlock (floatBuffer, measured);
+                                                       : runBlock (floatBuffer, measured);
     if (measured)
         records.push_back ({ when, problemsWith (tally, allowedFor (before, meter.convertFrom0to1 (meter.getValue()))) });
 }

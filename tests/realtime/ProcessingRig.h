@@ -17,8 +17,16 @@
 namespace Quill::Realtime
 {
 
-enum class SampleType { single, twice };
-enum class Path { processed, bypassed };
+enum class SampleType
+{
+    single,
+    twice
+};
+enum class Path
+{
+    processed,
+    bypassed
+};
 
 inline void PrintTo (SampleType type, std::ostream* out) { *out << (type == SampleType::single ? "float" : "double"); }
 inline void PrintTo (Path path, std::ostream* out) { *out << (path == Path::processed ? "processed" : "bypassed"); }

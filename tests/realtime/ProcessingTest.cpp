@@ -112,7 +112,8 @@ void PrintTo (const Scenario& scenario, std::ostream* out) { *out << scenario.na
 
 using Case = std::tuple<Scenario, int, SampleType, Path>;
 
-class RealtimeProcessing : public ::testing::TestWithParam<Case> {};
+class RealtimeProcessing : public ::testing::TestWithParam<Case>
+{};
 
 std::string caseName (const ::testing::TestParamInfo<Case>& info)
 {
@@ -187,10 +188,11 @@ const Fault faults[] = {
     { "a growing scratch buffer", [] (FaultyProcessor& p) { p.scratch.push_back (1.0f); }, true },
     { "a lock of its own", [] (FaultyProcessor& p) { const std::lock_guard<std::mutex> g (p.ownLock); }, true },
     { "one more meter gesture", [] (FaultyProcessor& p) {
-          auto& meter = parameter (p, "Gain Reduction");
-          meter.beginChangeGesture();
-          meter.endChangeGesture();
-      }, true },
+         auto& meter = parameter (p, "Gain Reduction");
+         meter.beginChangeGesture();
+         meter.endChangeGesture();
+     },
+      true },
 };
 } // namespace
 

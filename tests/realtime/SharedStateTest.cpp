@@ -57,7 +57,8 @@ TEST (SharedState, BothLinkedParametersMovedFromTwoThreadsAtOnce)
 
     std::atomic<bool> go { false };
     std::thread host ([&] {
-        while (! go.load()) {}
+        while (! go.load())
+        {}
         for (int i = 0; i < 300000; ++i)
             makeUp.setValueNotifyingHost ((float) (i % 101) / 100.0f);
     });

@@ -32,7 +32,9 @@ const Entry expectedTable[] = {
     { "BC", "BC", &FixtureBinaryData::BC, &FixtureBinaryData::BCSize },
     { "all_bytes_bin", "all-bytes.bin", &FixtureBinaryData::all_bytes_bin, &FixtureBinaryData::all_bytes_binSize },
     { "empty_dat", "empty.dat", &FixtureBinaryData::empty_dat, &FixtureBinaryData::empty_datSize },
-    { "gr__e_bin", "gr\xC3\xBC\xC3\x9F" "e.bin", &FixtureBinaryData::gr__e_bin, &FixtureBinaryData::gr__e_binSize },
+    { "gr__e_bin", "gr\xC3\xBC\xC3\x9F"
+                   "e.bin",
+      &FixtureBinaryData::gr__e_bin, &FixtureBinaryData::gr__e_binSize },
 };
 
 TEST (GeneratedTable, ListsIdentifiersAndFileNamesInByteOrder)

@@ -1,8 +1,8 @@
 #include "CommonBinaryData.h"
 #include "PluginBinaryData.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
 #include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
 

@@ -71,8 +71,7 @@ std::string expectedIdentifier (const std::string& fileName)
 bool belongsInTable (const std::string& fileName)
 {
     const auto startsWith = [&] (const char* prefix) { return fileName.rfind (prefix, 0) == 0; };
-    const auto endsWith = [&] (const char* suffix)
-    {
+    const auto endsWith = [&] (const char* suffix) {
         const auto n = std::strlen (suffix);
         return fileName.size() >= n && fileName.compare (fileName.size() - n, n, suffix) == 0;
     };

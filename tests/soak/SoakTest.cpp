@@ -55,11 +55,20 @@ public:
         switch (kind)
         {
             case 0: left = right = 0.0; break;
-            case 1: left = level * noise (rng); right = level * noise (rng); break;
-            case 2: left = level * sine; right = level * cosine; break;
+            case 1:
+                left = level * noise (rng);
+                right = level * noise (rng);
+                break;
+            case 2:
+                left = level * sine;
+                right = level * cosine;
+                break;
             case 3: left = right = position % clickSpacing == 0 ? level : 0.0; break;
             case 4: left = right = level; break;
-            default: left = sine >= 0.0 ? level : -level; right = cosine >= 0.0 ? level : -level; break;
+            default:
+                left = sine >= 0.0 ? level : -level;
+                right = cosine >= 0.0 ? level : -level;
+                break;
         }
     }
 

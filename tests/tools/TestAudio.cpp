@@ -37,10 +37,22 @@ void writeAudio (const std::filesystem::path& path, const juce::AudioBuffer<floa
     int bits = 32;
     switch (kind)
     {
-        case FileKind::wavFloat: format = std::make_unique<juce::WavAudioFormat>(); bits = 32; break;
-        case FileKind::wav16:    format = std::make_unique<juce::WavAudioFormat>(); bits = 16; break;
-        case FileKind::aiff24:   format = std::make_unique<juce::AiffAudioFormat>(); bits = 24; break;
-        case FileKind::flac24:   format = std::make_unique<juce::FlacAudioFormat>(); bits = 24; break;
+        case FileKind::wavFloat:
+            format = std::make_unique<juce::WavAudioFormat>();
+            bits = 32;
+            break;
+        case FileKind::wav16:
+            format = std::make_unique<juce::WavAudioFormat>();
+            bits = 16;
+            break;
+        case FileKind::aiff24:
+            format = std::make_unique<juce::AiffAudioFormat>();
+            bits = 24;
+            break;
+        case FileKind::flac24:
+            format = std::make_unique<juce::FlacAudioFormat>();
+            bits = 24;
+            break;
     }
 
     const juce::File file (path.string());

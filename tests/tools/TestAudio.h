@@ -13,7 +13,13 @@ namespace RenderTest
 // compressor works on it. Channel 1 differs from channel 0 so swapped or dropped channels show.
 juce::AudioBuffer<float> makeSignal (int channels, int length, double sampleRate, unsigned seed = 1);
 
-enum class FileKind { wavFloat, wav16, aiff24, flac24 };
+enum class FileKind
+{
+    wavFloat,
+    wav16,
+    aiff24,
+    flac24
+};
 
 void writeAudio (const std::filesystem::path& path, const juce::AudioBuffer<float>& audio, double sampleRate,
                  FileKind kind = FileKind::wavFloat);

@@ -41,9 +41,15 @@ Fault faultFromEnvironment()
 {
     const juce::String name (std::getenv ("QUILL_TEST_PLUGIN_FAULT"));
     const std::pair<const char*, Fault> faults[] = {
-        { "latency", Fault::latency }, { "nan", Fault::nan },       { "subnormal", Fault::subnormal },
-        { "allocate", Fault::allocate }, { "state", Fault::state }, { "bypass", Fault::bypass },
-        { "program", Fault::program },   { "text", Fault::text },   { "crash", Fault::crash },
+        { "latency", Fault::latency },
+        { "nan", Fault::nan },
+        { "subnormal", Fault::subnormal },
+        { "allocate", Fault::allocate },
+        { "state", Fault::state },
+        { "bypass", Fault::bypass },
+        { "program", Fault::program },
+        { "text", Fault::text },
+        { "crash", Fault::crash },
     };
     for (const auto& [text, fault] : faults)
         if (name == text)

@@ -1,8 +1,8 @@
 // lv2-render: runs an audio file through an LV2 effect plug-in, offline.
 
+#include "AudioFile.h"
 #include "CommandLine.h"
 #include "Lv2Renderer.h"
-#include "AudioFile.h"
 
 #include <algorithm>
 #include <cstdio>

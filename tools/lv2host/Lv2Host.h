@@ -22,8 +22,8 @@ struct Lv2Control
     Kind kind = Kind::port;
     std::string symbol;
     std::string name;
-    std::string uri;        // parameters only
-    std::string valueType;  // parameters only: the atom type of the value
+    std::string uri;       // parameters only
+    std::string valueType; // parameters only: the atom type of the value
     double defaultValue = 0.0;
     double minimum = 0.0;
     double maximum = 0.0;

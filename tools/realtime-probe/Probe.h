@@ -18,9 +18,9 @@ struct Tally
 {
     static constexpr int maxRecordedLocks = 64;
 
-    int allocations = 0; // malloc family and operator new
-    int releases = 0;    // free and operator delete of a non-null pointer
-    int locks = 0;       // mutex, reader-writer lock, spin lock and semaphore acquisitions, tries included
+    int allocations = 0;                                        // malloc family and operator new
+    int releases = 0;                                           // free and operator delete of a non-null pointer
+    int locks = 0;                                              // mutex, reader-writer lock, spin lock and semaphore acquisitions, tries included
     std::array<const void*, maxRecordedLocks> lockAddresses {}; // the first ones, in call order
 
     int recordedLocks() const noexcept { return std::min (locks, maxRecordedLocks); }

@@ -24,11 +24,11 @@ void onRelease (const volatile void* p)
 // ThreadSanitizer's allocator skips the hooks for the aligned entry points (the probe's own test
 // finds it); the linker wraps the program's calls to them instead.
 #define QUILL_COUNTED_ALLOCATION(result, name, parameters, arguments) \
-    extern "C" result __real_##name parameters;                        \
-    extern "C" result __wrap_##name parameters                         \
-    {                                                                  \
-        Quill::Realtime::noteAllocation();                             \
-        return __real_##name arguments;                                \
+    extern "C" result __real_##name parameters;                       \
+    extern "C" result __wrap_##name parameters                        \
+    {                                                                 \
+        Quill::Realtime::noteAllocation();                            \
+        return __real_##name arguments;                               \
     }
 
 QUILL_COUNTED_ALLOCATION (void*, aligned_alloc, (size_t alignment, size_t size), (alignment, size))

@@ -305,12 +305,14 @@ def render(tables):
         "namespace Quill",
         "{",
         "",
+        "// Four values a line as generated: clang-format would give each of them a line of its own.",
+        "// clang-format off",
     ]
     body = []
     for tube, table in tables:
         body.append(format_table(tube, table))
         body.append("")
-    footer = ["} // namespace Quill", ""]
+    footer = ["// clang-format on", "", "} // namespace Quill", ""]
     return "\n".join(header + body + footer)
 
 

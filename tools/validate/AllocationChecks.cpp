@@ -87,8 +87,10 @@ void allocations (CheckContext& context)
     const int wrapper = wrapperAllocationsPerBlock (context.host, *plugin);
     const int allowed = context.options.allowedAllocationsPerBlock.value_or (wrapper);
     context.note ("counted: every allocator call on the thread that runs processBlock, during the call, through "
-                  "the framework's " + std::string (context.host.getFormatName()) + " hosting, the plug-in's wrapper "
-                  "and the plug-in; allowed per block: " + std::to_string (allowed)
+                  "the framework's "
+                  + std::string (context.host.getFormatName()) + " hosting, the plug-in's wrapper "
+                                                                 "and the plug-in; allowed per block: "
+                  + std::to_string (allowed)
                   + (context.options.allowedAllocationsPerBlock ? " (--allowed-allocations-per-block)" : " (the wrapper's own)"));
 
     std::string failure;

@@ -170,8 +170,8 @@ std::optional<std::string> findBadOutput (const juce::AudioProcessor& processor,
         for (int n = 0; n < buffer.getNumSamples(); ++n)
         {
             const auto kind = std::fpclassify (samples[n]);
-            const char* what = kind == FP_NAN        ? "NaN"
-                               : kind == FP_INFINITE ? "an infinite value"
+            const char* what = kind == FP_NAN                          ? "NaN"
+                               : kind == FP_INFINITE                   ? "an infinite value"
                                : kind == FP_SUBNORMAL && subnormalsToo ? "a subnormal value"
                                                                        : nullptr;
             if (what != nullptr)
@@ -213,15 +213,15 @@ std::string describeSettings (double sampleRate, int blockSize)
     return juce::String (sampleRate, 0).toStdString() + " Hz, " + std::to_string (blockSize) + "-sample blocks";
 }
 
-#define QUILL_VALIDATE_INSTANTIATE(Sample)                                                                             \
-    template void fillInput<Sample> (const juce::AudioProcessor&, juce::AudioBuffer<Sample>&, Signal, juce::int64,     \
-                                     double, std::mt19937&);                                                           \
-    template void process<Sample> (juce::AudioPluginInstance&, juce::AudioBuffer<Sample>&);                            \
-    template std::optional<std::string> findBadOutput<Sample> (const juce::AudioProcessor&,                            \
-                                                               const juce::AudioBuffer<Sample>&, bool);                \
-    template double outputPeak<Sample> (const juce::AudioProcessor&, const juce::AudioBuffer<Sample>&);                \
-    template void appendOutput<Sample> (const juce::AudioProcessor&, const juce::AudioBuffer<Sample>&,                 \
-                                        std::vector<Sample>&);                                                         \
+#define QUILL_VALIDATE_INSTANTIATE(Sample)                                                                         \
+    template void fillInput<Sample> (const juce::AudioProcessor&, juce::AudioBuffer<Sample>&, Signal, juce::int64, \
+                                     double, std::mt19937&);                                                       \
+    template void process<Sample> (juce::AudioPluginInstance&, juce::AudioBuffer<Sample>&);                        \
+    template std::optional<std::string> findBadOutput<Sample> (const juce::AudioProcessor&,                        \
+                                                               const juce::AudioBuffer<Sample>&, bool);            \
+    template double outputPeak<Sample> (const juce::AudioProcessor&, const juce::AudioBuffer<Sample>&);            \
+    template void appendOutput<Sample> (const juce::AudioProcessor&, const juce::AudioBuffer<Sample>&,             \
+                                        std::vector<Sample>&);                                                     \
     template long firstDifference<Sample> (const std::vector<Sample>&, const std::vector<Sample>&);
 
 QUILL_VALIDATE_INSTANTIATE (float)

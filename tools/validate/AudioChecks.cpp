@@ -15,9 +15,19 @@ struct Setting
 };
 
 // Settings for the latency check: every rate at a usual block size, the usual rate at odd ones.
-const Setting latencySettings[] = { { 22050.0, 512 },  { 44100.0, 512 },  { 48000.0, 512 },  { 88200.0, 512 },
-                                    { 96000.0, 512 },  { 176400.0, 512 }, { 192000.0, 512 }, { 384000.0, 512 },
-                                    { 48000.0, 1 },    { 48000.0, 64 },   { 48000.0, 8192 } };
+const Setting latencySettings[] = {
+    { 22050.0, 512 },
+    { 44100.0, 512 },
+    { 48000.0, 512 },
+    { 88200.0, 512 },
+    { 96000.0, 512 },
+    { 176400.0, 512 },
+    { 192000.0, 512 },
+    { 384000.0, 512 },
+    { 48000.0, 1 },
+    { 48000.0, 64 },
+    { 48000.0, 8192 },
+};
 
 // Settings for the signal check: a short duration at each, the highest rate with big blocks.
 const Setting signalSettings[] = { { 44100.0, 512 }, { 96000.0, 64 }, { 384000.0, 4096 } };

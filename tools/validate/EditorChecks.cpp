@@ -5,7 +5,6 @@
 #include "Checks.h"
 #include "WindowManagerAtoms.h"
 
-
 namespace Quill::Validate::Checks
 {
 

@@ -155,7 +155,8 @@ void resetAndReprepare (CheckContext& context)
     const auto expected = render (*fresh, secondBlock);
     const auto difference = firstDifference (expected, again);
     require (difference < 0, "prepared a second time without release, it renders other output than a fresh instance, "
-                             "first at sample " + std::to_string (difference) + " of " + std::to_string (expected.size()));
+                             "first at sample "
+                                 + std::to_string (difference) + " of " + std::to_string (expected.size()));
     fresh.reset();
 
     // Reset in the middle of a run, then release and prepare at another rate and block size.
