@@ -101,7 +101,7 @@ private:
     template <typename Lane, int Groups, typename Sample>
     void prepareSample (int s, const Sample* const* inputs, int start) noexcept;
     template <typename Lane, int Groups>
-    double runPhase (int s, int p, TubeLoopState<Lane>* loop) noexcept;
+    double runPhase (int s, int p, TubeLoopState<Lane>* state) noexcept;
     void loadDecimationHistory() noexcept;
     void storeDecimationHistory (int length) noexcept;
     template <int Groups>

@@ -21,7 +21,7 @@ juce::Typeface::Ptr versionTypeface()
 }
 } // namespace
 
-About::About (juce::Image picture, const juce::String& productVersion, int buildNumber)
+About::About (const juce::Image& picture, const juce::String& productVersion, int buildNumber)
     : juce::Component ("About")
 {
     setOpaque (true);

@@ -10,7 +10,7 @@ namespace Quill
 class About : public juce::Component
 {
 public:
-    About (juce::Image picture, const juce::String& productVersion, int buildNumber);
+    About (const juce::Image& picture, const juce::String& productVersion, int buildNumber);
     ~About() override;
 
     void mouseUp (const juce::MouseEvent& e) override;

@@ -10,7 +10,7 @@ namespace Quill::Compat
 {
 
 // A font from a typeface at a height, as the newer FontOptions would make it.
-inline juce::Font makeFont (juce::Typeface::Ptr typeface, float height)
+inline juce::Font makeFont (const juce::Typeface::Ptr& typeface, float height)
 {
     if (typeface == nullptr)
         return juce::Font (height);

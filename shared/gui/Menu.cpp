@@ -225,13 +225,13 @@ juce::File Menu::findInstalledManual (const juce::String& productName)
 
     for (const auto& folder : folders)
     {
-        const auto candidate = folder.getChildFile (relative);
+        auto candidate = folder.getChildFile (relative);
         if (candidate.existsAsFile())
             return candidate;
     }
     for (const auto& folder : systemDataFolders())
     {
-        const auto candidate = folder.getChildFile (packagedManualPath (productName));
+        auto candidate = folder.getChildFile (packagedManualPath (productName));
         if (candidate.existsAsFile())
             return candidate;
     }

@@ -43,7 +43,7 @@ bool writePresetFile (const juce::File& file, const juce::String& text)
     return replaceFileAtomically (file, utf8.getAddress(), utf8.sizeInBytes() - 1);
 }
 
-void finishPresetSave (juce::Component::SafePointer<BaseEditor> owner, const juce::File& result)
+void finishPresetSave (const juce::Component::SafePointer<BaseEditor>& owner, const juce::File& result)
 {
     // The window may have closed while the dialog was open: then there is nothing to save.
     auto* e = owner.getComponent();
