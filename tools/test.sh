@@ -10,6 +10,9 @@ bash "$repo_root/tools/setup.sh"
 export DISPLAY=:65000
 
 configure_and_build "$build_dir"
+# The style, first: clang-format over product/, shared/, tools/, tests/ and bench/, clang-tidy over
+# product/ and shared/ with the compile commands the build exported.
+bash "$repo_root/tools/check_style.sh" "$build_dir"
 cd "$build_dir"
 ctest --output-on-failure --timeout 900 -j "$jobs"
 
