@@ -226,8 +226,55 @@ void afterSeconds (benchmark::internal::Benchmark* b)
 {
     idleCost (b);
     b->ArgName ("silent_for_s");
-    for (const int seconds : { 1, 150 })
+    for (const int seconds : { 1, 10, 60, 150, 600 })
         b->Arg (seconds);
+}
+// A host runs its track list on one thread, each instance's block after the other's. Every
+// instance plays the programme, or one in eight does and the rest have been silent for ten
+// seconds; the counter is the time per instance and block, to set against a single instance.
+template <bool allPlaying>
+void instancesInTurn (benchmark::State& state)
+{
+    const DenormalMode mode (true);
+    const int count = (int) state.range (0);
+    std::vector<std::unique_ptr<Quill::FerrovoxDsp>> engines;
+    std::vector<Block<double>> blocks ((size_t) count);
+    for (int i = 0; i < count; ++i)
+    {
+        engines.push_back (std::make_unique<Quill::FerrovoxDsp>());
+        prepareCompressing (*engines.back(), idleRate);
+    }
+    Programme<double> programme (idleRate);
+    Block<double> music;
+    const auto playsMusic = [] (int i) { return allPlaying || i % 8 == 0; };
+    const auto runAll = [&] (bool everyonePlays) {
+        programme.next (music);
+        for (int i = 0; i < count; ++i)
+        {
+            auto& block = blocks[(size_t) i];
+            if (everyonePlays || playsMusic (i))
+                block.channels = music.channels;
+            else
+                block.silence();
+            block.process (*engines[(size_t) i]);
+        }
+    };
+    const int blocksPerSecond = (int) idleRate / blockSize;
+    for (int b = 0; b < 2 * blocksPerSecond; ++b)
+        runAll (true);
+    for (int b = 0; b < 10 * blocksPerSecond; ++b)
+        runAll (false);
+
+    for (auto _ : state)
+        runAll (false);
+    state.counters["per_instance"] = benchmark::Counter ((double) count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void instanceCounts (benchmark::internal::Benchmark* b)
+{
+    b->ArgName ("instances")->Unit (benchmark::kMicrosecond);
+    for (const int count : { 1, 8, 32, 128 })
+        b->Arg (count);
 }
 } // namespace
 
@@ -239,5 +286,9 @@ BENCHMARK_TEMPLATE (signalBlocks, true)->Apply (idleCost);
 BENCHMARK_TEMPLATE (silentBlocksAfterMusic, true)->Apply (afterSeconds);
 BENCHMARK_TEMPLATE (signalBlocks, false)->Apply (idleCost);
 BENCHMARK_TEMPLATE (silentBlocksAfterMusic, false)->Apply (afterSeconds);
+
+// Many instances in one session, at 48 kHz with flush-to-zero.
+BENCHMARK_TEMPLATE (instancesInTurn, true)->Apply (instanceCounts);
+BENCHMARK_TEMPLATE (instancesInTurn, false)->Apply (instanceCounts);
 
 BENCHMARK_MAIN();
