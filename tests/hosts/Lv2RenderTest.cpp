@@ -234,6 +234,17 @@ TEST_F (Lv2Render, ReadsAiffAndFlacInputs)
     }
 }
 
+// The help, from which the manual page is made, names every input container the test above reads.
+TEST_F (Lv2Render, HelpNamesTheInputsItReads)
+{
+    const auto r = run (LV2_RENDER_PROGRAM, { "--help" });
+    ASSERT_EQ (r.exitCode, 0) << r.err;
+    for (const char* container : { "WAV", "AIFF", "FLAC" })
+        EXPECT_NE (r.out.find (container), std::string::npos) << container << " in:\n"
+                                                              << r.out;
+    EXPECT_EQ (r.out.find ("INPUT.wav"), std::string::npos) << r.out;
+}
+
 TEST_F (Lv2Render, FullMixReshapesAnImpulse)
 {
     Quill::AudioData output;
@@ -470,7 +481,7 @@ INSTANTIATE_TEST_SUITE_P (
     BadInput, Lv2RenderFailure,
     ::testing::Values (
         FailureCase { "NoArguments", {}, 2, "no plug-in URI given" },
-        FailureCase { "MissingOutput", { pluginUri, "IN" }, 2, "expected PLUGIN_URI INPUT.wav OUTPUT.wav" },
+        FailureCase { "MissingOutput", { pluginUri, "IN" }, 2, "expected PLUGIN_URI INPUT OUTPUT.wav" },
         FailureCase { "UnknownOption", { "--gain", pluginUri, "IN", "OUT" }, 2, "unknown option '--gain'" },
         FailureCase { "SetWithoutValue", { "--set", "Mix", pluginUri, "IN", "OUT" }, 2, "--set needs SYMBOL=VALUE" },
         FailureCase { "ZeroBlock", { "--block", "0", pluginUri, "IN", "OUT" }, 2, "--block expects a whole number from 1 to 1048576" },

@@ -18,10 +18,11 @@ namespace
 {
 constexpr const char* usage =
     "Usage: lv2-render [--list-params] [--set SYMBOL=VALUE ...] [--block N] [--compensate]\n"
-    "                  PLUGIN_URI [INPUT.wav OUTPUT.wav]\n"
+    "                  PLUGIN_URI [INPUT OUTPUT.wav]\n"
     "\n"
-    "Runs INPUT.wav through the LV2 plug-in PLUGIN_URI (searched on LV2_PATH) and writes\n"
-    "OUTPUT.wav as 32-bit float at the input's rate and length.\n"
+    "Runs INPUT (WAV, AIFF, FLAC or any other file libsndfile reads) through the LV2 plug-in\n"
+    "PLUGIN_URI (searched on LV2_PATH) and writes OUTPUT.wav as 32-bit float WAV at the input's\n"
+    "rate and length.\n"
     "  --list-params   print the plug-in's controls (ports and parameters) and its latency\n"
     "  --set S=V       set the control with symbol (or name) S to the number V, or to the\n"
     "                  choice labelled V; repeatable\n"
@@ -77,7 +78,7 @@ Options parseArguments (const std::vector<std::string>& arguments)
     const auto count = options.positional.size();
     if (count == 3 || (count == 1 && options.listParams))
         return options;
-    throw Quill::CommandLine::UsageError (count == 0 ? "no plug-in URI given" : "expected PLUGIN_URI INPUT.wav OUTPUT.wav");
+    throw Quill::CommandLine::UsageError (count == 0 ? "no plug-in URI given" : "expected PLUGIN_URI INPUT OUTPUT.wav");
 }
 
 // Caught before rendering rather than after it.
