@@ -4,7 +4,6 @@
 #include "Dsp.h"
 #include "Parameters.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace Quill
@@ -55,14 +54,14 @@ juce::AudioProcessor::BusesProperties FerrovoxProcessor::makeBusesProperties (ju
 FerrovoxProcessor::FerrovoxProcessor()
     : BaseProcessor (makeBusesProperties (juce::PluginHostType::getPluginLoadedAs()))
 {
-    dsp = std::make_unique<FerrovoxDsp>();
+    setDsp (std::make_unique<FerrovoxDsp>());
     initialise();
 }
 
 FerrovoxProcessor::~FerrovoxProcessor()
 {
     inputMakeUpLink.reset();
-    dsp.reset();
+    setDsp (nullptr);
 }
 
 void FerrovoxProcessor::createParameters()
@@ -101,8 +100,8 @@ void FerrovoxProcessor::createParameters()
         }
     }
 
-    inputMakeUpLink = std::make_unique<ParameterLink> (valueTreeState, parameterIds[(size_t) indexOf (Control::input)],
-                                                       parameterIds[(size_t) indexOf (Control::makeUp)],
+    inputMakeUpLink = std::make_unique<ParameterLink> (getValueTreeState(), getParameterId (indexOf (Control::input)),
+                                                       getParameterId (indexOf (Control::makeUp)),
                                                        ParameterLink::oppositeDirection);
 }
 
@@ -110,13 +109,8 @@ void FerrovoxProcessor::createPresets()
 {
     for (const auto& row : factoryPrograms)
     {
-        auto& program = programs[(size_t) numPrograms];
-        program.index = numPrograms;
-        program.name = row.name;
         const auto values = programValues (row);
-        program.numValues = numControls;
-        std::copy (values.begin(), values.end(), program.values.begin());
-        ++numPrograms;
+        addProgram (row.name, values.data(), (int) values.size());
     }
 }
 

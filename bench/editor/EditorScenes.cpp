@@ -10,7 +10,7 @@ namespace
 {
 void setChoice (FerrovoxProcessor& p, const char* id, int index)
 {
-    auto* parameter = p.valueTreeState.getParameter (id);
+    auto* parameter = p.getValueTreeState().getParameter (id);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) index));
 }
 } // namespace
@@ -31,7 +31,7 @@ std::vector<EditorScene> editorScenes()
         { "automated knob", "silence in, the host sweeping Thresh end to end every 20 s", [] (FerrovoxProcessor&) {}, silence,
           [] (FerrovoxProcessor& p, double t) {
               const double phase = std::fmod (t / 20.0, 1.0);
-              p.valueTreeState.getParameter ("Thresh")->setValueNotifyingHost ((float) (1.0 - std::abs (2.0 * phase - 1.0)));
+              p.getValueTreeState().getParameter ("Thresh")->setValueNotifyingHost ((float) (1.0 - std::abs (2.0 * phase - 1.0)));
           } },
     };
 }

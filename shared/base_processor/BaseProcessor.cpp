@@ -18,7 +18,7 @@ BaseProcessor::BaseProcessor (const BusesProperties& buses)
 
 BaseProcessor::~BaseProcessor()
 {
-    dsp.reset();
+    engine.reset();
 }
 
 void BaseProcessor::initialise()
@@ -41,6 +41,11 @@ int BaseProcessor::getEngineInputChannels() const
     return getChannelCountOfBus (true, 0);
 }
 
+BaseProcessor::AudioSettings BaseProcessor::getAudioSettings() const noexcept
+{
+    return { lastSampleRate.load(), lastBlockSize.load(), lastNumInputChannels.load(), lastNumOutputChannels.load() };
+}
+
 void BaseProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     const int totalInputs = getTotalNumInputChannels();
@@ -52,21 +57,21 @@ void BaseProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamples
 
     // The engine resets its controls to their defaults whenever its own settings change (or it
     // was refused a rate in between); once it has held the user's values, they must follow.
-    const bool engineKeepsControls = dsp->isPreparedFor (sampleRate, maximumExpectedSamplesPerBlock, engineInputs, totalOutputs);
+    const bool engineKeepsControls = engine->isPreparedFor (sampleRate, maximumExpectedSamplesPerBlock, engineInputs, totalOutputs);
 
     lastSampleRate = sampleRate;
     lastBlockSize = maximumExpectedSamplesPerBlock;
     lastNumInputChannels = totalInputs;
     lastNumOutputChannels = totalOutputs;
 
-    dsp->prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock, engineInputs, totalOutputs);
+    engine->prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock, engineInputs, totalOutputs);
 
     if (! engineKeepsControls && engineWasPrepared)
         forceParameterUpdate = true;
-    engineWasPrepared = engineWasPrepared || dsp->isPrepared();
+    engineWasPrepared = engineWasPrepared || engine->isPrepared();
 
-    if (dsp->latencySamples != getLatencySamples())
-        setLatencySamples (dsp->latencySamples);
+    if (engine->latencySamples != getLatencySamples())
+        setLatencySamples (engine->latencySamples);
 }
 
 template <typename Sample>
@@ -76,7 +81,7 @@ void BaseProcessor::process (juce::AudioBuffer<Sample>& buffer) noexcept
 
     ignoreNextProgramChange = false;
 
-    if (! dsp->isPrepared())
+    if (! engine->isPrepared())
     {
         // A host that processes before preparing gets silence, not stale buffer contents. The
         // parameters wait: an unprepared engine ignores them, so they count as not yet sent.
@@ -87,9 +92,9 @@ void BaseProcessor::process (juce::AudioBuffer<Sample>& buffer) noexcept
     updateParameters();
 
     if constexpr (std::is_same_v<Sample, float>)
-        dsp->processFloat (buffer.getNumSamples(), buffer.getArrayOfReadPointers(), buffer.getArrayOfWritePointers());
+        engine->processFloat (buffer.getNumSamples(), buffer.getArrayOfReadPointers(), buffer.getArrayOfWritePointers());
     else
-        dsp->processDouble (buffer.getNumSamples(), buffer.getArrayOfReadPointers(), buffer.getArrayOfWritePointers());
+        engine->processDouble (buffer.getNumSamples(), buffer.getArrayOfReadPointers(), buffer.getArrayOfWritePointers());
 }
 
 template <typename Sample>
@@ -97,12 +102,12 @@ void BaseProcessor::processBypassed (juce::AudioBuffer<Sample>& buffer) noexcept
 {
     juce::ScopedNoDenormals noDenormals;
 
-    if (getLatencySamples() != 0 && dsp->isPrepared())
+    if (getLatencySamples() != 0 && engine->isPrepared())
     {
         if constexpr (std::is_same_v<Sample, float>)
-            dsp->processBypassedFloat (buffer.getNumSamples(), buffer.getArrayOfReadPointers(), buffer.getArrayOfWritePointers());
+            engine->processBypassedFloat (buffer.getNumSamples(), buffer.getArrayOfReadPointers(), buffer.getArrayOfWritePointers());
         else
-            dsp->processBypassedDouble (buffer.getNumSamples(), buffer.getArrayOfReadPointers(), buffer.getArrayOfWritePointers());
+            engine->processBypassedDouble (buffer.getNumSamples(), buffer.getArrayOfReadPointers(), buffer.getArrayOfWritePointers());
         return;
     }
 
@@ -195,6 +200,17 @@ void BaseProcessor::addHostMeter (std::unique_ptr<juce::RangedAudioParameter> me
     ++numHostMeters;
 }
 
+void BaseProcessor::addProgram (const juce::String& name, const float* values, int numValues)
+{
+    jassert (numPrograms < maxPrograms && numValues <= Program::maxValues);
+    auto& program = programs[(size_t) numPrograms];
+    program.index = numPrograms;
+    program.name = name;
+    program.numValues = numValues;
+    std::copy (values, values + numValues, program.values.begin());
+    ++numPrograms;
+}
+
 void BaseProcessor::parameterChanged (int, float)
 {
 }
@@ -215,7 +231,7 @@ void BaseProcessor::updateParameters() noexcept
         if (forced || std::abs (lastParameterValues[(size_t) i] - current) >= 1.0e-4f)
         {
             lastParameterValues[(size_t) i] = current;
-            dsp->parameterChanged (i, current);
+            engine->parameterChanged (i, current);
             parameterChanged (i, current);
         }
     }
@@ -224,7 +240,7 @@ void BaseProcessor::updateParameters() noexcept
     {
         // Looked up once at creation: a map search per block is needless work on this thread.
         auto* meter = hostMeterParameters[(size_t) j];
-        const auto v = (float) dsp->getHostMeterValue (j);
+        const auto v = (float) engine->getHostMeterValue (j);
         meter->beginChangeGesture();
         meter->setValue (v);
         meter->sendValueChangedMessageToListeners (v);

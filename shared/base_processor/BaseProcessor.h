@@ -74,23 +74,31 @@ public:
     // tree's type, the factory programs. The product's constructor calls it last.
     void initialise();
 
-    std::atomic<bool> ignoreNextProgramChange { true };
-    std::atomic<bool> forceParameterUpdate { false };
-    std::array<juce::String, maxHostMeters> hostMeterIds;
-    int numHostMeters = 0;
-    std::array<std::atomic<float>*, maxParameters> parameterValues {};
-    std::array<float, maxParameters> lastParameterValues {};
-    int numParameters = 0;
-    std::array<Program, maxPrograms> programs;
-    int numPrograms = 0;
-    std::atomic<int> currentProgram { 0 };
-    std::unique_ptr<BaseDsp> dsp;
-    juce::AudioProcessorValueTreeState valueTreeState;
-    std::array<juce::String, maxParameters> parameterIds;
-    std::atomic<double> lastSampleRate { 0.0 };
-    std::atomic<int> lastBlockSize { 0 };
-    std::atomic<int> lastNumInputChannels { 0 };
-    std::atomic<int> lastNumOutputChannels { 0 };
+    // The parameters created by index, which the engine receives; the framework's own count
+    // includes the host meters too.
+    int getNumIndexedParameters() const noexcept { return numParameters; }
+    const juce::String& getParameterId (int index) const { return parameterIds[(size_t) index]; }
+    juce::AudioProcessorValueTreeState& getValueTreeState() noexcept { return valueTreeState; }
+    const juce::AudioProcessorValueTreeState& getValueTreeState() const noexcept { return valueTreeState; }
+
+    int getNumHostMeters() const noexcept { return numHostMeters; }
+    const juce::String& getHostMeterId (int index) const { return hostMeterIds[(size_t) index]; }
+
+    const Program& getProgram (int index) const { return programs[(size_t) index]; }
+
+    // The engine's meters are read from the message thread while the audio thread runs it.
+    const BaseDsp& dsp() const noexcept { return *engine; }
+
+    // What the last preparation was given. Each value is read on its own: settings read while
+    // the host prepares again may mix old and new.
+    struct AudioSettings
+    {
+        double sampleRate = 0.0;
+        int blockSize = 0;
+        int numInputChannels = 0;
+        int numOutputChannels = 0;
+    };
+    AudioSettings getAudioSettings() const noexcept;
 
 protected:
     using ValueToText = std::function<juce::String (float, int)>;
@@ -104,6 +112,8 @@ protected:
                                const juce::String& suffix, bool isMeta);
     void createChoicesParameter (int index, const juce::String& name, const juce::StringArray& choices, int defaultIndex);
     void addHostMeter (std::unique_ptr<juce::RangedAudioParameter> meter);
+    void addProgram (const juce::String& name, const float* values, int numValues);
+    void setDsp (std::unique_ptr<BaseDsp> newEngine) noexcept { engine = std::move (newEngine); }
 
     void updateParameters() noexcept;
 
@@ -114,6 +124,9 @@ protected:
     int getEngineInputChannels() const;
 
 private:
+    // The one way in for the tests, which check the flags and values this class keeps to itself.
+    friend struct BaseProcessorProbe;
+
     template <typename Sample>
     void process (juce::AudioBuffer<Sample>& buffer) noexcept;
     template <typename Sample>
@@ -126,6 +139,24 @@ private:
     void addMissingParameters (juce::ValueTree& tree);
     void writeCurrentValues (juce::ValueTree& tree);
     float currentOrDefaultValue (juce::RangedAudioParameter& parameter);
+
+    std::atomic<bool> ignoreNextProgramChange { true };
+    std::atomic<bool> forceParameterUpdate { false };
+    std::array<juce::String, maxHostMeters> hostMeterIds;
+    int numHostMeters = 0;
+    std::array<std::atomic<float>*, maxParameters> parameterValues {};
+    std::array<float, maxParameters> lastParameterValues {};
+    int numParameters = 0;
+    std::array<Program, maxPrograms> programs;
+    int numPrograms = 0;
+    std::atomic<int> currentProgram { 0 };
+    std::unique_ptr<BaseDsp> engine;
+    juce::AudioProcessorValueTreeState valueTreeState;
+    std::array<juce::String, maxParameters> parameterIds;
+    std::atomic<double> lastSampleRate { 0.0 };
+    std::atomic<int> lastBlockSize { 0 };
+    std::atomic<int> lastNumInputChannels { 0 };
+    std::atomic<int> lastNumOutputChannels { 0 };
 
     std::array<juce::RangedAudioParameter*, maxHostMeters> hostMeterParameters {};
     // Until the engine has run prepared once it holds its construction defaults, which the

@@ -78,7 +78,7 @@ void BaseEditor::resized()
 void BaseEditor::registerControl (juce::Component& control, int parameterIndex)
 {
     addAndMakeVisible (control);
-    control.setComponentID (baseProcessor.parameterIds[(size_t) parameterIndex]);
+    control.setComponentID (baseProcessor.getParameterId (parameterIndex));
 }
 
 template <typename Slider>
@@ -88,7 +88,7 @@ Slider& BaseEditor::addSlider (juce::OwnedArray<Slider>& owner, std::unique_ptr<
     auto& added = *owner.add (std::move (slider));
     registerControl (added, parameterIndex);
     attachments.add (std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
-        baseProcessor.valueTreeState, added.getComponentID(), added));
+        baseProcessor.getValueTreeState(), added.getComponentID(), added));
     return added;
 }
 
@@ -102,8 +102,8 @@ Toggle& BaseEditor::addToggle (std::unique_ptr<Toggle> toggle, int parameterInde
     auto& added = *toggles.add (std::move (toggle));
     registerControl (added, parameterIndex);
     const auto id = added.getComponentID();
-    toggleAttachments.add (baseProcessor.valueTreeState.getParameter (id) != nullptr
-                               ? std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (baseProcessor.valueTreeState, id, added)
+    toggleAttachments.add (baseProcessor.getValueTreeState().getParameter (id) != nullptr
+                               ? std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (baseProcessor.getValueTreeState(), id, added)
                                : nullptr);
     return added;
 }
@@ -198,14 +198,14 @@ int BaseEditor::getControlParameterIndex (juce::Component& c)
     const auto id = c.getComponentID();
     if (id.isEmpty())
         return -1;
-    if (auto* parameter = baseProcessor.valueTreeState.getParameter (id))
+    if (auto* parameter = baseProcessor.getValueTreeState().getParameter (id))
         return parameter->getParameterIndex();
     return -1;
 }
 
 void BaseEditor::timerCallback()
 {
-    auto& engine = *baseProcessor.dsp;
+    const auto& engine = baseProcessor.dsp();
     for (const auto& [index, meter] : meters)
         meter->setValue (engine.getMeterValue (index));
 

@@ -16,10 +16,11 @@ juce::String buildPluginInfoReport (const ProductInfo& product, const BaseProces
     report << " (" << juce::SystemStats::getCpuModel();
     report << " " << juce::SystemStats::getCpuVendor() << ")";
     report << "\n\nHost: " << juce::PluginHostType().getHostDescription();
-    report << "\n\nChannel Config: " << juce::String (processor.lastNumInputChannels.load()) << "-"
-           << juce::String (processor.lastNumOutputChannels.load());
-    report << "\nBlocksize: " << juce::String (processor.lastBlockSize.load()) << " Samples";
-    report << "\nSamplerate: " << juce::String ((int) processor.lastSampleRate.load()) << " Hz";
+    const auto settings = processor.getAudioSettings();
+    report << "\n\nChannel Config: " << juce::String (settings.numInputChannels) << "-"
+           << juce::String (settings.numOutputChannels);
+    report << "\nBlocksize: " << juce::String (settings.blockSize) << " Samples";
+    report << "\nSamplerate: " << juce::String ((int) settings.sampleRate) << " Hz";
     return report;
 }
 

@@ -13,7 +13,7 @@ juce::String buildPresetText (const BaseEditor& owner)
     juce::String text;
     text << "Preset for " << owner.getProductInfo().name << lineEnd << lineEnd;
 
-    auto& state = owner.getBaseProcessor().valueTreeState;
+    auto& state = owner.getBaseProcessor().getValueTreeState();
     const auto choiceParameter = [&state] (const juce::Component& control) {
         return dynamic_cast<juce::AudioParameterChoice*> (state.getParameter (control.getComponentID()));
     };

@@ -10,7 +10,7 @@ PresetManager::PresetManager (BaseProcessor& p)
 {
     presetBox.setTextWhenNothingSelected ("No preset Selected");
     for (int i = 0; i < processor.getNumPrograms(); ++i)
-        presetBox.addItem (processor.getProgramName (i), processor.programs[(size_t) i].index + 1);
+        presetBox.addItem (processor.getProgramName (i), processor.getProgram (i).index + 1);
     presetBox.onChange = [this] { processor.setCurrentProgram (presetBox.getSelectedItemIndex()); };
     addAndMakeVisible (presetBox);
 }

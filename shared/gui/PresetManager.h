@@ -16,9 +16,10 @@ public:
 
     void resized() override;
 
-    juce::ComboBox presetBox;
+    juce::ComboBox& getPresetBox() noexcept { return presetBox; }
 
 private:
+    juce::ComboBox presetBox;
     BaseProcessor& processor;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)

@@ -26,7 +26,7 @@ struct EditorLifetime : EditorFixture
         makeEditor();
         EXPECT_FALSE (aboutIsShown());
         runMessageLoop (100);
-        EXPECT_EQ (needle().getValue(), processor->dsp->getMeterValue (0));
+        EXPECT_EQ (needle().getValue(), processor->dsp().getMeterValue (0));
         editor.reset();
     }
 };
@@ -174,7 +174,7 @@ TEST_F (EditorLifetime, ClosingWithAPresetChoiceNotYetDelivered)
     processSilence (0.05);
     makeEditor();
     const int program = processor->getCurrentProgram();
-    editor->partsForTests().presetManager.presetBox.setSelectedItemIndex (2); // delivered asynchronously
+    editor->partsForTests().presetManager.getPresetBox().setSelectedItemIndex (2); // delivered asynchronously
     closeEditor();
     EXPECT_EQ (processor->getCurrentProgram(), program) << "the choice died with its window";
     expectProcessorAndNewEditorWork();

@@ -23,13 +23,13 @@ struct EditorMeter : EditorFixture
     void letTheTimerRun()
     {
         runMessageLoop (150);
-        for (int i = 0; i < 40 && needle().getValue() != processor->dsp->getMeterValue (0); ++i)
+        for (int i = 0; i < 40 && needle().getValue() != processor->dsp().getMeterValue (0); ++i)
             runMessageLoop (50);
     }
 
     void expectNeedleShowsTheEngine (int frame, const char* what)
     {
-        EXPECT_EQ (needle().getValue(), processor->dsp->getMeterValue (0)) << what;
+        EXPECT_EQ (needle().getValue(), processor->dsp().getMeterValue (0)) << what;
         EXPECT_EQ (needle().getFrameIndex(), frame) << what << ", value " << needle().getValue();
     }
 };
@@ -60,7 +60,7 @@ TEST_F (EditorMeter, InGainReductionModeTheNeedleRestsAtTheIdleGain)
     prepare (48000.0);
     processSilence (5.0);
     const double before = needle().getValue();
-    EXPECT_NE (before, processor->dsp->getMeterValue (0)) << "only the timer moves the needle";
+    EXPECT_NE (before, processor->dsp().getMeterValue (0)) << "only the timer moves the needle";
     letTheTimerRun();
     EXPECT_EQ (needle().getValue(), 0.6939334273338318) << std::setprecision (17) << needle().getValue();
     expectNeedleShowsTheEngine (69, "GR at idle");
@@ -86,7 +86,7 @@ TEST_F (EditorMeter, GainReductionPullsTheNeedleDown)
     processSine (0.5f, 1000.0, 2.0);
     letTheTimerRun();
     EXPECT_LT (needle().getFrameIndex(), 60) << "a loud signal into full drive compresses";
-    expectNeedleShowsTheEngine ((int) (100.0f * (float) processor->dsp->getMeterValue (0)), "GR under load");
+    expectNeedleShowsTheEngine ((int) (100.0f * (float) processor->dsp().getMeterValue (0)), "GR under load");
 }
 
 TEST_F (EditorMeter, InAndOutModesFollowTheLevel)
@@ -215,7 +215,7 @@ TEST_F (EditorMeter, ClipLampLightsWhileTheNeedleIsAtFullTravel)
     prepare();
     processSine (1.0f, 1000.0, 2.0); // +15 dB on a full-scale sine: far past full travel
     letTheTimerRun();
-    EXPECT_EQ (processor->dsp->getMeterValue (0), 1.0);
+    EXPECT_EQ (processor->dsp().getMeterValue (0), 1.0);
     EXPECT_TRUE (lamp.isLit());
     EXPECT_EQ (needle().getFrameIndex(), 100);
 

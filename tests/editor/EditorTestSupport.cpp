@@ -152,7 +152,7 @@ void EditorFixture::showOnDesktop()
 
 juce::RangedAudioParameter& EditorFixture::parameter (const char* id) const
 {
-    return *processor->valueTreeState.getParameter (id);
+    return *processor->getValueTreeState().getParameter (id);
 }
 
 int EditorFixture::choice (const char* id) const

@@ -70,7 +70,7 @@ void checkOptions (const RenderOptions& o)
 void checkDisplayRoundTrip (const ParameterCatalogue& catalogue, const ParameterSetting& setting, const ResolvedSetting& r)
 {
     auto& p = processor();
-    auto* parameter = p.valueTreeState.getParameter (p.parameterIds[(std::size_t) r.index]);
+    auto* parameter = p.getValueTreeState().getParameter (p.getParameterId (r.index));
     const auto shown = parameter->getText (r.normalisedValue, 0);
     ResolvedSetting again;
     try
@@ -105,7 +105,7 @@ void resolveSettings (const RenderOptions& o)
         try
         {
             const auto r = catalogue.resolve (setting);
-            require (r.index >= 0 && r.index < processor().numParameters, "a setting names a control");
+            require (r.index >= 0 && r.index < processor().getNumIndexedParameters(), "a setting names a control");
             require (std::isfinite (r.normalisedValue) && r.normalisedValue >= 0.0f && r.normalisedValue <= 1.0f,
                      "a setting's value is normalised");
             checkDisplayRoundTrip (catalogue, setting, r);

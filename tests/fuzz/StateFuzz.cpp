@@ -99,14 +99,14 @@ void checkEnvelope (const juce::MemoryBlock& saved)
 
 void checkParameterValues (FerrovoxProcessor& processor)
 {
-    for (int i = 0; i < processor.numParameters; ++i)
+    for (int i = 0; i < processor.getNumIndexedParameters(); ++i)
     {
-        const auto& id = processor.parameterIds[(size_t) i];
-        auto* parameter = processor.valueTreeState.getParameter (id);
+        const auto& id = processor.getParameterId (i);
+        auto* parameter = processor.getValueTreeState().getParameter (id);
         require (parameter != nullptr, "every parameter index has a parameter");
         const float normalised = parameter->getValue();
         require (std::isfinite (normalised) && normalised >= 0.0f && normalised <= 1.0f, "normalised value in 0..1");
-        const float raw = processor.parameterValues[(size_t) i]->load();
+        const float raw = processor.getValueTreeState().getRawParameterValue (id)->load();
         const auto& range = parameter->getNormalisableRange();
         require (std::isfinite (raw) && raw >= range.start && raw <= range.end, "raw value within its range");
     }
@@ -114,9 +114,12 @@ void checkParameterValues (FerrovoxProcessor& processor)
 
 void checkSameValues (FerrovoxProcessor& a, FerrovoxProcessor& b)
 {
-    for (int i = 0; i < a.numParameters; ++i)
-        require (a.parameterValues[(size_t) i]->load() == b.parameterValues[(size_t) i]->load(),
+    for (int i = 0; i < a.getNumIndexedParameters(); ++i)
+    {
+        const auto& id = a.getParameterId (i);
+        require (a.getValueTreeState().getRawParameterValue (id)->load() == b.getValueTreeState().getRawParameterValue (id)->load(),
                  "a saved state restores every parameter exactly");
+    }
 }
 
 template <typename Sample>

@@ -44,7 +44,7 @@ struct PresetFile : MenuFixture
 {
     void set (const char* id, float normalised)
     {
-        processors.back()->valueTreeState.getParameter (id)->setValueNotifyingHost (normalised);
+        processors.back()->getValueTreeState().getParameter (id)->setValueNotifyingHost (normalised);
     }
 
     void changeEveryControl()

@@ -1,10 +1,12 @@
 // Which bus layouts the processors accept, and what the engine is told about the channels;
 // also the generic processor's parameter framework on its own.
 
+#include "BaseProcessorProbe.h"
 #include "ProcessorTestSupport.h"
 
 using namespace ProcessorTest;
 using Quill::FerrovoxProcessor;
+using Probe = Quill::BaseProcessorProbe;
 using Set = juce::AudioChannelSet;
 
 namespace
@@ -22,6 +24,9 @@ public:
     {
         initialise();
     }
+
+    // It makes no engine of its own: each test hands it one.
+    using BaseProcessor::setDsp;
 
     void createParameters() override
     {
@@ -173,19 +178,19 @@ TEST (Layouts, TheEngineIsToldTheMainInputAndTheTotalOutput)
         p.prepareToPlay (44100.0, 64);
         EXPECT_EQ (engine.numInputChannels, c.engineInputs);
         EXPECT_EQ (engine.numOutputChannels, c.engineOutputs);
-        EXPECT_EQ (p.lastNumInputChannels.load(), c.totalInputs);
-        EXPECT_EQ (p.lastNumOutputChannels.load(), c.engineOutputs);
+        EXPECT_EQ (p.getAudioSettings().numInputChannels, c.totalInputs);
+        EXPECT_EQ (p.getAudioSettings().numOutputChannels, c.engineOutputs);
     }
 }
 
 TEST (GenericFramework, ParametersAreFoundByIndexAndListedInCreationOrder)
 {
     GenericProcessor p;
-    ASSERT_EQ (p.numParameters, 3);
-    EXPECT_EQ (p.numHostMeters, 0);
-    EXPECT_EQ (p.parameterIds[0], "Trim");
-    EXPECT_EQ (p.parameterIds[1], "Shape");
-    EXPECT_EQ (p.parameterIds[2], "Drive");
+    ASSERT_EQ (p.getNumIndexedParameters(), 3);
+    EXPECT_EQ (p.getNumHostMeters(), 0);
+    EXPECT_EQ (p.getParameterId (0), "Trim");
+    EXPECT_EQ (p.getParameterId (1), "Shape");
+    EXPECT_EQ (p.getParameterId (2), "Drive");
 
     const auto& params = p.getParameters();
     ASSERT_EQ (params.size(), 3);
@@ -198,13 +203,13 @@ TEST (GenericFramework, ParametersAreFoundByIndexAndListedInCreationOrder)
     }
 
     for (int index = 0; index < 3; ++index)
-        EXPECT_EQ (p.parameterValues[(size_t) index], p.valueTreeState.getRawParameterValue (p.parameterIds[(size_t) index]));
-    EXPECT_EQ (p.lastParameterValues[0], 0.25f);
-    EXPECT_EQ (p.lastParameterValues[1], 2.0f);
-    EXPECT_EQ (p.lastParameterValues[2], 0.75f);
+        EXPECT_EQ (Probe::parameterValue (p, index), p.getValueTreeState().getRawParameterValue (p.getParameterId (index)));
+    EXPECT_EQ (Probe::lastSentValue (p, 0), 0.25f);
+    EXPECT_EQ (Probe::lastSentValue (p, 1), 2.0f);
+    EXPECT_EQ (Probe::lastSentValue (p, 2), 0.75f);
     EXPECT_TRUE (parameter (p, "Drive").isMetaParameter());
     EXPECT_FALSE (parameter (p, "Trim").isMetaParameter());
-    EXPECT_EQ (p.valueTreeState.state.getType().toString(), "OK");
+    EXPECT_EQ (p.getValueTreeState().state.getType().toString(), "OK");
     EXPECT_EQ (p.getNumPrograms(), 0);
 }
 
@@ -240,7 +245,7 @@ TEST (GenericFramework, ForwardsByIndexAndPublishesNoMeter)
     CallLog log;
     auto engine = std::make_unique<RecordingDsp> (log, 0.5);
     auto& recorder = *engine;
-    p.dsp = std::move (engine);
+    p.setDsp (std::move (engine));
     p.prepareToPlay (44100.0, 32);
     processBlock (p);
     EXPECT_TRUE (log.empty());

@@ -422,7 +422,7 @@ TEST (ParameterForwarding, TheEngineHoldsTheUsersValuesAfterEveryKindOfPreparati
         reference.prepareToPlay (c.secondRate, 64, p.getChannelCountOfBus (true, 0), p.getTotalNumOutputChannels());
         for (const auto& info : Quill::controlTable)
             reference.parameterChanged (Quill::indexOf (info.control), rawValue (p, juce::String (info.id.data(), info.id.size())));
-        EXPECT_EQ (Quill::FerrovoxDspProbe::controlState (static_cast<const Quill::FerrovoxDsp&> (*p.dsp)),
+        EXPECT_EQ (Quill::FerrovoxDspProbe::controlState (static_cast<const Quill::FerrovoxDsp&> (p.dsp())),
                    Quill::FerrovoxDspProbe::controlState (reference));
     }
 }

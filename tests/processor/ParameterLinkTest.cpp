@@ -168,8 +168,8 @@ TEST (ParameterLink, TheLinksOwnChangeDoesNotMoveTheFirstBack)
 {
     Link l;
     StateListener watcher;
-    l.p.valueTreeState.addParameterListener ("Input", &watcher);
-    l.p.valueTreeState.addParameterListener ("MakeUp", &watcher);
+    l.p.getValueTreeState().addParameterListener ("Input", &watcher);
+    l.p.getValueTreeState().addParameterListener ("MakeUp", &watcher);
     l.p.inputMakeUpLink->enabled = true;
 
     Link::drag (l.input, 0.7f);
@@ -180,8 +180,8 @@ TEST (ParameterLink, TheLinksOwnChangeDoesNotMoveTheFirstBack)
     EXPECT_EQ (l.input.getValue(), 0.7f);
     EXPECT_FALSE (l.p.inputMakeUpLink->updating.load()) << "the flag is down again after the coupled move";
 
-    l.p.valueTreeState.removeParameterListener ("Input", &watcher);
-    l.p.valueTreeState.removeParameterListener ("MakeUp", &watcher);
+    l.p.getValueTreeState().removeParameterListener ("Input", &watcher);
+    l.p.getValueTreeState().removeParameterListener ("MakeUp", &watcher);
 }
 
 TEST (ParameterLink, ADestroyedLinkIsNoLongerCalled)
@@ -191,7 +191,7 @@ TEST (ParameterLink, ADestroyedLinkIsNoLongerCalled)
     // Another listener is built where the link was: had the link stayed registered, the state
     // would now call this impostor.
     alignas (std::max_align_t) unsigned char storage[std::max (sizeof (ParameterLink), sizeof (StateListener))];
-    auto* link = new (storage) ParameterLink (p.valueTreeState, "Input", "MakeUp", ParameterLink::oppositeDirection);
+    auto* link = new (storage) ParameterLink (p.getValueTreeState(), "Input", "MakeUp", ParameterLink::oppositeDirection);
     link->~ParameterLink();
     auto* impostor = new (storage) StateListener();
 
@@ -206,15 +206,15 @@ TEST (ParameterLink, TheProcessorsLinkCanBeDeletedBeforeTheParameters)
     FerrovoxProcessor p;
     p.inputMakeUpLink.reset();
     StateListener watcher;
-    p.valueTreeState.addParameterListener ("Input", &watcher);
+    p.getValueTreeState().addParameterListener ("Input", &watcher);
     parameter (p, "Input").setValueNotifyingHost (0.9f);
     EXPECT_EQ (watcher.changes.size(), 1u);
     EXPECT_EQ (parameter (p, "MakeUp").getValue(), 0.5f);
-    p.valueTreeState.removeParameterListener ("Input", &watcher);
+    p.getValueTreeState().removeParameterListener ("Input", &watcher);
 
     // A new link on the same state starts from the values it finds.
     {
-        ParameterLink relinked (p.valueTreeState, "Input", "MakeUp", ParameterLink::oppositeDirection);
+        ParameterLink relinked (p.getValueTreeState(), "Input", "MakeUp", ParameterLink::oppositeDirection);
         relinked.enabled = true;
         parameter (p, "Input").setValueNotifyingHost (0.8f);
         EXPECT_NEAR (parameter (p, "MakeUp").getValue(), 0.6f, 1.0e-6f);
@@ -231,7 +231,7 @@ TEST (ParameterLink, SameDirectionAndSameValueModes)
     p.inputMakeUpLink.reset();
 
     {
-        ParameterLink same (p.valueTreeState, "Input", "MakeUp", ParameterLink::sameDirection);
+        ParameterLink same (p.getValueTreeState(), "Input", "MakeUp", ParameterLink::sameDirection);
         same.enabled = true;
         input.setValueNotifyingHost (0.6f);
         EXPECT_NEAR (makeUp.getValue(), 0.6f, 1.0e-6f);
@@ -240,7 +240,7 @@ TEST (ParameterLink, SameDirectionAndSameValueModes)
     }
     {
         makeUp.setValueNotifyingHost (0.9f);
-        ParameterLink follow (p.valueTreeState, "Input", "MakeUp", ParameterLink::sameValue);
+        ParameterLink follow (p.getValueTreeState(), "Input", "MakeUp", ParameterLink::sameValue);
         follow.enabled = true;
         input.setValueNotifyingHost (0.25f);
         EXPECT_EQ (makeUp.getValue(), 0.25f);

@@ -1,11 +1,13 @@
 // The product's parameters as the host sees them: order, IDs, ranges, defaults, texts both ways.
 
+#include "BaseProcessorProbe.h"
 #include "ProcessorTestSupport.h"
 
 #include <cmath>
 
 using namespace ProcessorTest;
 using Quill::FerrovoxProcessor;
+using Probe = Quill::BaseProcessorProbe;
 
 namespace
 {
@@ -72,11 +74,11 @@ TEST (ParameterSet, HostSeesFourteenParametersInTheTableOrder)
         EXPECT_EQ (withId->getName (100), row.id);
         EXPECT_EQ (withId->getVersionHint(), 1) << row.id;
         if (row.index >= 0)
-            EXPECT_EQ (p.parameterIds[(size_t) row.index], row.id);
+            EXPECT_EQ (p.getParameterId (row.index), row.id);
     }
-    EXPECT_EQ (p.numParameters, 13);
-    EXPECT_EQ (p.numHostMeters, 1);
-    EXPECT_EQ (p.hostMeterIds[0], "Gain Reduction");
+    EXPECT_EQ (p.getNumIndexedParameters(), 13);
+    EXPECT_EQ (p.getNumHostMeters(), 1);
+    EXPECT_EQ (p.getHostMeterId (0), "Gain Reduction");
 }
 
 TEST (ParameterSet, KindsRangesStepsAndAttributes)
@@ -129,7 +131,7 @@ TEST (ParameterSet, DefaultsReadBackAsTheirRawValuesAndTexts)
         EXPECT_EQ (param.convertFrom0to1 (param.getDefaultValue()), row.defaultRaw);
         EXPECT_EQ (param.getCurrentValueAsText(), row.defaultText);
         if (row.index >= 0)
-            EXPECT_EQ (p.lastParameterValues[(size_t) row.index], row.defaultRaw);
+            EXPECT_EQ (Probe::lastSentValue (p, row.index), row.defaultRaw);
     }
 }
 

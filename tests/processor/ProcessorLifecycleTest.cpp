@@ -1,9 +1,11 @@
+#include "BaseProcessorProbe.h"
 #include "ProcessorTestSupport.h"
 
 #include <cmath>
 #include <limits>
 
 using Quill::FerrovoxProcessor;
+using Probe = Quill::BaseProcessorProbe;
 
 namespace
 {
@@ -19,7 +21,7 @@ juce::AudioBuffer<Sample> impulseBuffer (int channels, int length, int position)
 
 float parameterValue (FerrovoxProcessor& p, const char* id)
 {
-    return p.valueTreeState.getRawParameterValue (id)->load();
+    return p.getValueTreeState().getRawParameterValue (id)->load();
 }
 } // namespace
 
@@ -70,10 +72,11 @@ TEST (ProcessorLifecycle, LatencyIsPublishedAtThePreparation)
     FerrovoxProcessor p;
     p.prepareToPlay (44100.0, 512);
     EXPECT_EQ (p.getLatencySamples(), 32);
-    EXPECT_EQ (p.lastSampleRate.load(), 44100.0);
-    EXPECT_EQ (p.lastBlockSize.load(), 512);
-    EXPECT_EQ (p.lastNumInputChannels.load(), 4);
-    EXPECT_EQ (p.lastNumOutputChannels.load(), 2);
+    const auto settings = p.getAudioSettings();
+    EXPECT_EQ (settings.sampleRate, 44100.0);
+    EXPECT_EQ (settings.blockSize, 512);
+    EXPECT_EQ (settings.numInputChannels, 4);
+    EXPECT_EQ (settings.numOutputChannels, 2);
 }
 
 TEST (ProcessorLifecycle, OnlyChangedSettingsForceAParameterResend)
@@ -93,9 +96,9 @@ TEST (ProcessorLifecycle, OnlyChangedSettingsForceAParameterResend)
     {
         FerrovoxProcessor p;
         p.prepareToPlay (44100.0, 512);
-        EXPECT_FALSE (p.forceParameterUpdate.load()) << "the first preparation forces nothing";
+        EXPECT_FALSE (Probe::forcesParameterUpdate (p)) << "the first preparation forces nothing";
         p.prepareToPlay (s.rate, s.block);
-        EXPECT_EQ (p.forceParameterUpdate.load(), s.forced) << s.rate << " / " << s.block;
+        EXPECT_EQ (Probe::forcesParameterUpdate (p), s.forced) << s.rate << " / " << s.block;
     }
 }
 
@@ -103,7 +106,7 @@ TEST (ProcessorLifecycle, ChangedSettingsBringTheUserValuesBackWithoutAGlide)
 {
     FerrovoxProcessor p;
     p.prepareToPlay (44100.0, 64);
-    auto* mix = p.valueTreeState.getParameter ("Mix");
+    auto* mix = p.getValueTreeState().getParameter ("Mix");
     mix->setValueNotifyingHost (0.0f);
     juce::MidiBuffer midi;
     auto buffer = impulseBuffer<float> (4, 64, 0);
@@ -123,7 +126,7 @@ TEST (ProcessorLifecycle, ProcessedAndBypassedBlocksAreDelayedBy32)
     {
         FerrovoxProcessor p;
         p.prepareToPlay (48000.0, 128);
-        p.valueTreeState.getParameter ("Mix")->setValueNotifyingHost (0.0f);
+        p.getValueTreeState().getParameter ("Mix")->setValueNotifyingHost (0.0f);
         juce::MidiBuffer midi;
         auto buffer = impulseBuffer<double> (4, 128, 10);
         bypassed ? p.processBlockBypassed (buffer, midi) : p.processBlock (buffer, midi);
@@ -178,7 +181,7 @@ TEST (ProcessorLifecycle, NonFiniteSideChainChangesNothing)
     const auto run = [] (bool poison, bool bypassed) {
         FerrovoxProcessor p;
         p.prepareToPlay (48000.0, 256);
-        p.valueTreeState.getParameter ("Thresh")->setValueNotifyingHost (0.9f);
+        p.getValueTreeState().getParameter ("Thresh")->setValueNotifyingHost (0.9f);
         juce::MidiBuffer midi;
         juce::AudioBuffer<float> result (2, 256 * 8);
         for (int block = 0; block < 8; ++block)

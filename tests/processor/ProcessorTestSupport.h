@@ -110,7 +110,7 @@ public:
     {
         auto engine = std::make_unique<RecordingDsp> (log, hostMeterValue);
         auto& ref = *engine;
-        dsp = std::move (engine);
+        setDsp (std::move (engine));
         return ref;
     }
 
@@ -140,7 +140,7 @@ inline void processBypassedBlock (Quill::BaseProcessor& p, int numSamples = 64)
 
 inline juce::RangedAudioParameter& parameter (Quill::BaseProcessor& p, const juce::String& id)
 {
-    auto* found = p.valueTreeState.getParameter (id);
+    auto* found = p.getValueTreeState().getParameter (id);
     if (found == nullptr)
         throw std::runtime_error ("no parameter " + id.toStdString());
     return *found;
@@ -149,7 +149,7 @@ inline juce::RangedAudioParameter& parameter (Quill::BaseProcessor& p, const juc
 // The raw value the engine would receive: normalised for floats, the choice index for choices.
 inline float rawValue (Quill::BaseProcessor& p, const juce::String& id)
 {
-    return p.valueTreeState.getRawParameterValue (id)->load();
+    return p.getValueTreeState().getRawParameterValue (id)->load();
 }
 
 inline std::map<std::string, float> rawValues (Quill::BaseProcessor& p)

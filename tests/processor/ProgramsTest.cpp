@@ -1,14 +1,15 @@
 // The nine factory programs: table, recall, clamping, and the program change a host sends
 // before the first block.
 
+#include "BaseProcessorProbe.h"
 #include "ProcessorTestSupport.h"
 #include "product/Parameters.h"
 
 #include <cmath>
-#include <type_traits>
 
 using namespace ProcessorTest;
 using Quill::FerrovoxProcessor;
+using Probe = Quill::BaseProcessorProbe;
 
 namespace
 {
@@ -173,17 +174,13 @@ TEST (Programs, ToughLimitAfterOneBlock)
 
 TEST (Programs, TheFirstChangeOnAFreshInstanceIsSwallowed)
 {
-    // Written by the audio thread and by the host's other threads.
-    static_assert (std::is_same_v<decltype (Quill::BaseProcessor::ignoreNextProgramChange), std::atomic<bool>>);
-    static_assert (std::is_same_v<decltype (Quill::BaseProcessor::forceParameterUpdate), std::atomic<bool>>);
-
     FerrovoxProcessor p;
-    EXPECT_TRUE (p.ignoreNextProgramChange.load());
+    EXPECT_TRUE (Probe::ignoresNextProgramChange (p));
     const auto before = rawValues (p);
     p.setCurrentProgram (3);
     EXPECT_EQ (p.getCurrentProgram(), 0);
     EXPECT_EQ (rawValues (p), before);
-    EXPECT_FALSE (p.ignoreNextProgramChange.load());
+    EXPECT_FALSE (Probe::ignoresNextProgramChange (p));
 
     // Only one: the next one goes through, even before any block.
     p.setCurrentProgram (3);
@@ -209,7 +206,7 @@ TEST (Programs, OnlyTheFirstPreparationArmsTheSwallow)
 {
     Running r;
     r.p.prepareToPlay (48000.0, 64);
-    EXPECT_FALSE (r.p.ignoreNextProgramChange.load());
+    EXPECT_FALSE (Probe::ignoresNextProgramChange (r.p));
     r.p.setCurrentProgram (5);
     EXPECT_EQ (r.p.getCurrentProgram(), 5);
 }
@@ -219,7 +216,7 @@ TEST (Programs, BypassedBlocksDoNotDisarmTheSwallow)
     FerrovoxProcessor p;
     p.prepareToPlay (44100.0, 64);
     processBypassedBlock (p);
-    EXPECT_TRUE (p.ignoreNextProgramChange.load());
+    EXPECT_TRUE (Probe::ignoresNextProgramChange (p));
     p.setCurrentProgram (6);
     EXPECT_EQ (p.getCurrentProgram(), 0);
 }
@@ -270,7 +267,7 @@ TEST (Programs, DefaultForwardsOnlyWhatItChanges)
     processBlock (p);
     EXPECT_EQ (engineCalls (p.log), (std::vector<Call> { { Call::engine, 1, 0.0f }, { Call::engine, 6, 0.5f } }));
     for (int j = 0; j < 13; ++j)
-        EXPECT_EQ (parameter (p, p.parameterIds[(size_t) j]).getValue(), parameter (p, p.parameterIds[(size_t) j]).getDefaultValue());
+        EXPECT_EQ (parameter (p, p.getParameterId (j)).getValue(), parameter (p, p.getParameterId (j)).getDefaultValue());
 }
 
 TEST (Programs, GainReductionIsNotPartOfAnyProgram)

@@ -550,7 +550,7 @@ TEST (State, DamagedStatesNeverLeaveAParameterOutOfRange)
             processBlock (p);
             for (const auto& c : p.log)
             {
-                auto& param = parameter (p, p.parameterIds[(size_t) c.index]);
+                auto& param = parameter (p, p.getParameterId (c.index));
                 ASSERT_TRUE (std::isfinite (c.value)) << "round " << round << " " << c;
                 ASSERT_GE (c.value, param.getNormalisableRange().start) << "round " << round << " " << c;
                 ASSERT_LE (c.value, param.getNormalisableRange().end) << "round " << round << " " << c;

@@ -88,7 +88,7 @@ TEST_F (EditorWhileProcessing, NeedlePowerAndLinkWhileTheAudioThreadRuns)
     EXPECT_FALSE (processor->inputMakeUpLink->enabled.load()) << "released after the last drag";
 
     // A busy machine (or a sanitizer) may delay the 41 ms timer; give it up to two seconds.
-    for (int i = 0; i < 40 && needle().getValue() != processor->dsp->getMeterValue (0); ++i)
+    for (int i = 0; i < 40 && needle().getValue() != processor->dsp().getMeterValue (0); ++i)
         runMessageLoop (50);
-    EXPECT_EQ (needle().getValue(), processor->dsp->getMeterValue (0)) << "the needle caught up once the audio stopped";
+    EXPECT_EQ (needle().getValue(), processor->dsp().getMeterValue (0)) << "the needle caught up once the audio stopped";
 }

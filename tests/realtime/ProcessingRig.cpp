@@ -12,7 +12,7 @@ const juce::String meterId ("Gain Reduction");
 
 juce::RangedAudioParameter& meterOf (FerrovoxProcessor& p)
 {
-    return *p.valueTreeState.getParameter (meterId);
+    return *p.getValueTreeState().getParameter (meterId);
 }
 
 Tally meterGesture (juce::RangedAudioParameter& meter, float value)
@@ -112,7 +112,7 @@ std::vector<Tally> ProcessingRig::allowedFor (float meterBefore, float meterAfte
 void ProcessingRig::processOne (bool measured, const char* when)
 {
     auto& meter = meterOf (processor);
-    const float before = processor.valueTreeState.getRawParameterValue (meterId)->load();
+    const float before = processor.getValueTreeState().getRawParameterValue (meterId)->load();
 
     const auto tally = sampleType == SampleType::twice ? runBlock (doubleBuffer, measured)
                                                        : runBlock (floatBuffer, measured);

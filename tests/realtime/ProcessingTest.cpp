@@ -40,7 +40,7 @@ juce::MemoryBlock stateWith (const Positions& positions)
 {
     Quill::FerrovoxProcessor source;
     for (int i = 0; i < (int) positions.size(); ++i)
-        parameter (source, source.parameterIds[(size_t) i]).setValueNotifyingHost (positions[(size_t) i]);
+        parameter (source, source.getParameterId (i)).setValueNotifyingHost (positions[(size_t) i]);
     return ProcessorTest::saveState (source);
 }
 
@@ -92,7 +92,7 @@ void automationFromAnotherThread (ProcessingRig& rig)
         const int index = i % 13;
         const float position = (float) ((i * 7) % 11) / 10.0f;
         if (i % 2 == 0)
-            parameter (p, p.parameterIds[(size_t) index]).setValueNotifyingHost (position);
+            parameter (p, p.getParameterId (index)).setValueNotifyingHost (position);
         else
             p.setParameterValue (index, position);
         // The link then moves MakeUp from this thread too whenever Input moves.

@@ -19,8 +19,13 @@ void messageThreadStep (Quill::FerrovoxProcessor& p, int i)
 {
     switch (i % 8)
     {
-        case 0: seen = p.dsp->getMeterValue (0); break;
-        case 1: seen = p.lastSampleRate.load() + p.lastBlockSize.load() + p.lastNumInputChannels.load() + p.lastNumOutputChannels.load(); break;
+        case 0: seen = p.dsp().getMeterValue (0); break;
+        case 1:
+        {
+            const auto settings = p.getAudioSettings();
+            seen = settings.sampleRate + settings.blockSize + settings.numInputChannels + settings.numOutputChannels;
+            break;
+        }
         case 2: p.inputMakeUpLink->enabled = (i / 8) % 2 == 0; break;
         case 3: parameter (p, "Input").setValueNotifyingHost ((float) (i % 17) / 16.0f); break;
         case 4: p.setParameterValue (Quill::indexOf (Quill::Control::power), (float) ((i / 8) % 2)); break;

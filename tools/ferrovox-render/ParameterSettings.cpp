@@ -88,7 +88,7 @@ ParameterCatalogue::ParameterCatalogue (BaseProcessor& p) : processor (p) {}
 
 juce::RangedAudioParameter& ParameterCatalogue::parameterAt (int index) const
 {
-    auto* parameter = processor.valueTreeState.getParameter (processor.parameterIds[(std::size_t) index]);
+    auto* parameter = processor.getValueTreeState().getParameter (processor.getParameterId (index));
     jassert (parameter != nullptr);
     return *parameter;
 }
@@ -99,9 +99,9 @@ int ParameterCatalogue::findIndex (const std::string& name) const
     int caseInsensitiveMatch = -1;
     juce::StringArray known;
 
-    for (int i = 0; i < processor.numParameters; ++i)
+    for (int i = 0; i < processor.getNumIndexedParameters(); ++i)
     {
-        const auto id = processor.parameterIds[(std::size_t) i].toStdString();
+        const auto id = processor.getParameterId (i).toStdString();
         if (id == wanted)
             return i;
         if (equalsIgnoringCase (id, wanted))
@@ -111,8 +111,8 @@ int ParameterCatalogue::findIndex (const std::string& name) const
     if (caseInsensitiveMatch >= 0)
         return caseInsensitiveMatch;
 
-    for (int j = 0; j < processor.numHostMeters; ++j)
-        if (equalsIgnoringCase (processor.hostMeterIds[(std::size_t) j].toStdString(), wanted))
+    for (int j = 0; j < processor.getNumHostMeters(); ++j)
+        if (equalsIgnoringCase (processor.getHostMeterId (j).toStdString(), wanted))
             throw UsageError ("'" + wanted + "' is a meter the processor writes, not a control");
 
     throw UsageError ("unknown control '" + wanted + "'; the controls are: " + joined (known));
@@ -133,7 +133,7 @@ float ParameterCatalogue::valueFromNormalisedText (const std::string& name, cons
 float ParameterCatalogue::valueFromText (int index, const std::string& text) const
 {
     auto& parameter = parameterAt (index);
-    const auto name = processor.parameterIds[(std::size_t) index].toStdString();
+    const auto name = processor.getParameterId (index).toStdString();
 
     if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (&parameter))
     {
@@ -169,7 +169,7 @@ ResolvedSetting ParameterCatalogue::resolve (const ParameterSetting& setting) co
 {
     ResolvedSetting resolved;
     resolved.index = findIndex (setting.name);
-    const auto id = processor.parameterIds[(std::size_t) resolved.index].toStdString();
+    const auto id = processor.getParameterId (resolved.index).toStdString();
     resolved.normalisedValue = setting.normalised ? valueFromNormalisedText (id, setting.value)
                                                   : valueFromText (resolved.index, setting.value);
     return resolved;

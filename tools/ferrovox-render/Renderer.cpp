@@ -565,7 +565,7 @@ void run (const RenderOptions& options, std::ostream& out, std::ostream& progres
 
     std::unique_ptr<juce::MemoryBlock> state;
     if (! options.statePath.empty())
-        state = std::make_unique<juce::MemoryBlock> (loadState (options.statePath, processor.valueTreeState.state.getType()));
+        state = std::make_unique<juce::MemoryBlock> (loadState (options.statePath, processor.getValueTreeState().state.getType()));
 
     if (options.rendersBatch())
     {

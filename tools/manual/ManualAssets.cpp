@@ -84,7 +84,7 @@ juce::Image meterPictures (float scale)
     const auto rest = editor->createComponentSnapshot (area, true, scale);
 
     // Thresh at -36 dB, a -10 dBFS tone for two seconds: deep in compression.
-    processor.valueTreeState.getParameter ("Thresh")->setValueNotifyingHost (0.25f);
+    processor.getValueTreeState().getParameter ("Thresh")->setValueNotifyingHost (0.25f);
     juce::AudioBuffer<float> buffer (juce::jmax (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels()), block);
     juce::MidiBuffer midi;
     const double amplitude = std::sqrt (2.0) * std::pow (10.0, -10.0 / 20.0);
@@ -207,16 +207,24 @@ juce::String typeset (juce::String text)
 juce::String programsTable (Quill::FerrovoxProcessor& processor)
 {
     const int numControls = 13;
+
+    // Until it has run a block the processor ignores the first program change, which hosts send
+    // on loading a session: one silent block first, as a host runs.
+    const int silentBlockSize = 64;
+    juce::AudioBuffer<float> silence (juce::jmax (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels()), silentBlockSize);
+    silence.clear();
+    juce::MidiBuffer midi;
+    processor.processBlock (silence, midi);
+
     std::vector<juce::StringArray> texts;
     juce::StringArray names;
     for (int p = 0; p < processor.getNumPrograms(); ++p)
     {
-        processor.ignoreNextProgramChange = false;
         processor.setCurrentProgram (p);
         names.add (processor.getProgramName (p));
         juce::StringArray row;
         for (int i = 0; i < numControls; ++i)
-            row.add (processor.valueTreeState.getParameter (processor.parameterIds[(size_t) i])->getCurrentValueAsText());
+            row.add (processor.getValueTreeState().getParameter (processor.getParameterId (i))->getCurrentValueAsText());
         texts.push_back (row);
     }
 
@@ -228,7 +236,7 @@ juce::String programsTable (Quill::FerrovoxProcessor& processor)
         for (const auto& row : texts)
             same = same && row[i] == texts.front()[i];
         if (same)
-            shared.add (processor.parameterIds[(size_t) i] + " " + typeset (texts.front()[i]));
+            shared.add (processor.getParameterId (i) + " " + typeset (texts.front()[i]));
         else
             varying.push_back (i);
     }
@@ -236,7 +244,7 @@ juce::String programsTable (Quill::FerrovoxProcessor& processor)
     juce::String md;
     md << "| No. | Program |";
     for (int i : varying)
-        md << " " << processor.parameterIds[(size_t) i] << " |";
+        md << " " << processor.getParameterId (i) << " |";
     md << "\n|--:|:--|";
     for (size_t k = 0; k < varying.size(); ++k)
         md << "--:|";
