@@ -3,6 +3,7 @@
 // plug-in costs once the music stops, with and without flushing denormals.
 
 #include "product/Dsp.h"
+#include "shared/dsp/DenormalMode.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,12 +15,10 @@
 #include <random>
 #include <vector>
 
-#if defined(__SSE__) || defined(__x86_64__)
-#include <xmmintrin.h>
-#endif
-
 namespace
 {
+using Quill::DSP::DenormalMode;
+
 constexpr int blockSize = 512;
 constexpr int numChannels = 2;
 
@@ -132,46 +131,6 @@ void rates (benchmark::internal::Benchmark* b)
         b->Arg (rate);
     b->Unit (benchmark::kMicrosecond);
 }
-
-// The plug-in's audio callback runs under juce::ScopedNoDenormals, which sets flush-to-zero and
-// denormals-are-zero for the block (MXCSR bits 0x8040; FZ in FPCR on ARM). The engine has no
-// framework, so the benchmark sets the same bits itself, or clears them to show the cost of not
-// doing so.
-class DenormalMode
-{
-public:
-    explicit DenormalMode (bool flushToZero) : saved (read())
-    {
-        write (flushToZero ? (saved | mask) : (saved & ~mask));
-    }
-    ~DenormalMode() { write (saved); }
-    DenormalMode (const DenormalMode&) = delete;
-    DenormalMode& operator= (const DenormalMode&) = delete;
-
-private:
-#if defined(__SSE__) || defined(__x86_64__)
-    static constexpr uint64_t mask = 0x8040;
-    static uint64_t read() { return _mm_getcsr(); }
-    static void write (uint64_t bits) { _mm_setcsr ((unsigned int) bits); }
-#elif defined(__aarch64__)
-    static constexpr uint64_t mask = uint64_t (1) << 24;
-    // The formatter does not know asm operand lists.
-    // clang-format off
-    static uint64_t read()
-    {
-        uint64_t bits;
-        asm volatile ("mrs %0, fpcr" : "=r"(bits));
-        return bits;
-    }
-    static void write (uint64_t bits) { asm volatile ("msr fpcr, %0" : : "r"(bits)); }
-    // clang-format on
-#else
-    static constexpr uint64_t mask = 0;
-    static uint64_t read() { return 0; }
-    static void write (uint64_t) {}
-#endif
-    const uint64_t saved;
-};
 
 constexpr double idleRate = 48000.0;
 // Enough blocks to time reliably, few enough that the long-idle case stays in its state.

@@ -17,6 +17,15 @@ constexpr double controlGlideSeconds = 0.05;
 constexpr double meterGain = 5.623413251903491; // 10^(15/20)
 // Lim mode switches a quarter of the limit divider into the detector bias.
 constexpr double limitModeShare = 0.25;
+// Side-chain low-pass outputs and control voltages this small reach the rest of the loop exactly
+// as zero does: the low-pass output is subtracted from the 152 V supply and, times a threshold
+// gain below 8 (+18 dB), from a detector bias above 4 V; the control voltage is subtracted from
+// that bias and stays above the first pair's bias limit of -0.12 V. 2^-57 is far below half the
+// spacing of doubles at either.
+constexpr double loopTailBound = 0x1p-60;
+// The first pair reads its table at (0.98 * tube gain) * (interpolated input * input gain), the
+// tube gain below 1; half the table's centre width leaves room for every rounding on the way.
+constexpr double restInputMargin = 2.0;
 
 double decibelsToGain (double decibels) noexcept
 {
@@ -211,6 +220,7 @@ void FerrovoxDsp::resetRunningState() noexcept
         state.detector[0] = state.detector[1] = Circuit::idleDetectorState;
     }
     needle.reset (vuMode);
+    idle.active = false;
 }
 
 void FerrovoxDsp::setFilterTarget (std::size_t firstSlot, const CoefficientSet& c) noexcept
@@ -254,6 +264,7 @@ void FerrovoxDsp::parameterChanged (int index, float value)
 
 void FerrovoxDsp::applyControl (Control control, float value) noexcept
 {
+    idle.active = false;
     auto& t = smoother.targets;
     const double maxFrequency = DSP::maxFilterFrequency (oversampledRate);
     switch (control)
@@ -347,8 +358,11 @@ void FerrovoxDsp::process (int numSamples, const Sample* const* inputs, Sample* 
         return;
     }
 
-    for (int start = 0; start < numSamples; start += chunkSize)
+    int start = idle.active ? processIdle (numSamples, inputs, outputs) : 0;
+    for (; start < numSamples; start += chunkSize)
         processChunk (std::min (chunkSize, numSamples - start), inputs, outputs, start);
+    if (! idle.active)
+        tryEnterIdle();
     needle.publish();
 
     // Outputs beyond the processed channels (mono in, stereo out) carry the processed signal
@@ -415,13 +429,11 @@ void FerrovoxDsp::processChunkFor (int length, const Sample* const* inputs, Samp
         double outSum = 0.0;
         for (int g = 0; g < groups; ++g)
         {
-            using DSP::splat;
             const Lane d = DSP::load<Lane> (dry.data() + g * width);
             const Lane y = saturation.process<Lane> (DSP::load<Lane> (decimated + g * width), outputStage.level.data() + g * width,
                                                      outputStage.highPass.data() + g * width, SaturationStage::outputRate);
-            const Lane wet = y * splat<Lane> (SaturationStage::outputScale) * splat<Lane> (frame[makeUpGain]);
-            const Lane mixed = d + (wet - d) * splat<Lane> (frame[mix]);
-            const Lane result = d + (mixed - d) * splat<Lane> (frame[power]);
+            Lane mixed;
+            const Lane result = finishOutput (y, d, frame, mixed);
             for (int i = 0; i < width; ++i)
             {
                 outSum += DSP::lane (mixed, i) * scale;
@@ -516,9 +528,7 @@ double FerrovoxDsp::runPhase (int s, int p, TubeLoopState<Lane>* state) noexcept
     constexpr int width = DSP::laneCount<Lane>;
     constexpr int maxGroups = Groups > 0 ? Groups : maxChannels;
     const int groups = groupsOf<Groups> (width);
-    const auto& frame = chunk.controls[(std::size_t) s];
-    const TubeLoopControls controls { frame[inputGain], frame[stereoLink], frame[thresholdGain], frame[limitBias],
-                                      frame[listen], &frame[scHighPass], &frame[scLowPass] };
+    const TubeLoopControls controls = loopControls (chunk.controls[(std::size_t) s]);
     const auto& up = chunk.up[(std::size_t) s];
     auto& stageOutput = chunk.oversampled[(std::size_t) (decimator.getTaps() + s * oversamplingFactor + p)];
 
@@ -573,6 +583,461 @@ void FerrovoxDsp::storeDecimationHistory (int length) noexcept
     }
 }
 
+TubeLoopControls FerrovoxDsp::loopControls (const Smoother::Frame& frame) const noexcept
+{
+    return { frame[inputGain], frame[stereoLink], frame[thresholdGain], frame[limitBias], frame[listen], &frame[scHighPass], &frame[scLowPass] };
+}
+
+// The output side after decimation: output stage gain, make-up, mix and power. `mixed` is the
+// signal before the power switch, which the output reading shows.
+template <typename Lane>
+Lane FerrovoxDsp::finishOutput (Lane stageOutput, Lane dry, const Smoother::Frame& frame, Lane& mixed) noexcept
+{
+    using DSP::splat;
+    const Lane wet = stageOutput * splat<Lane> (SaturationStage::outputScale) * splat<Lane> (frame[makeUpGain]);
+    mixed = dry + (wet - dry) * splat<Lane> (frame[mix]);
+    return dry + (mixed - dry) * splat<Lane> (frame[power]);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The idle path
+
+bool FerrovoxDsp::usesPairHistory() const noexcept
+{
+    return processedChannels == 2 && oversamplingFactor == 1;
+}
+
+template <typename Sample>
+int FerrovoxDsp::silentLength (int numSamples, const Sample* const* inputs) const noexcept
+{
+    for (int n = 0; n < numSamples; ++n)
+        for (int ch = 0; ch < processedChannels; ++ch)
+            if (! isPositiveZero ((double) inputs[ch][n]))
+                return n;
+    return numSamples;
+}
+
+template <typename Sample>
+int FerrovoxDsp::processIdle (int numSamples, const Sample* const* inputs, Sample* const* outputs) noexcept
+{
+    int length = silentLength (numSamples, inputs);
+    length = advanceIdleLoop (length);
+    advanceIdleInputSide (length);
+    runIdleOutput (length, outputs);
+
+    if (length < numSamples)
+        idle.active = false;
+    else
+        updateIdleParts();
+    return length;
+}
+
+// Entered between blocks, when one more instant of everything expensive would change nothing.
+void FerrovoxDsp::tryEnterIdle() noexcept
+{
+    if (! idle.allowed || ! controlsAtRest() || ! inputSideAtRest())
+        return;
+
+    // One instant of the loop as the full path runs it; the interpolated input is too small to
+    // move the tube tables off their centre, so it stands as zero.
+    const auto& frame = smoother.current;
+    const TubeLoopControls controls = loopControls (frame);
+    const int channels = processedChannels;
+    auto next = loop;
+    double halves[maxChannels][2];
+    ChannelArray stageOutput {};
+    double gMin = 1.0;
+    double means[2] = { 0.0, 0.0 };
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        double gain = 0.0;
+        const auto c = (std::size_t) ch;
+        stageOutput[c] = runTubePairs (loopCoefficients, controls, 0.0, next[c], halves[ch], gain, idle.plates[c].data());
+        gMin = DSP::minOverLanes (gMin, gain);
+        means[0] += meanShare (halves[ch][0]);
+        means[1] += meanShare (halves[ch][1]);
+    }
+
+    ChannelArray charge {};
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        const auto c = (std::size_t) ch;
+        stageOutput[c] = runSideChain (loopCoefficients, controls, halves[ch], means, stageOutput[c], next[c], &charge[c]);
+    }
+    idle.charge = charge;
+    if (! enterIdleLoop (next, halves, means, stageOutput))
+        return;
+
+    // The decimator's window holds nothing but the resting stage output, so every decimated
+    // sample is the same.
+    const int taps = decimator.getTaps();
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        const double* window = downsamplingHistory->getChannelData (ch);
+        for (int i = 0; i < taps; ++i)
+            if (! sameBits (window[i], stageOutput[(std::size_t) ch]))
+                return;
+    }
+    for (int i = 0; i < taps; ++i)
+        for (int ch = 0; ch < channels; ++ch)
+            chunk.oversampled[(std::size_t) i][(std::size_t) ch] = stageOutput[(std::size_t) ch];
+    for (int ch = 0; ch < channels; ++ch)
+        idle.decimated[(std::size_t) ch] = decimator.decimate<double> (chunk.oversampled, taps, ch);
+
+    idle.gainReduction = std::min (VuNeedle::gainReductionRest, VuNeedle::gainReductionRest * gMin);
+    idle.active = true;
+    idle.inputStageMoving = true;
+    idle.outputMoving = true;
+    idle.needleMoving = true;
+    updateIdleParts();
+}
+
+bool FerrovoxDsp::controlsAtRest() const noexcept
+{
+    Smoother::Frame next;
+    smoother.step (smoother.current, next);
+    for (std::size_t i = 0; i < next.size(); ++i)
+        if (! sameBits (next[i], smoother.current[i]))
+            return false;
+    return true;
+}
+
+double FerrovoxDsp::restInputBound() const noexcept
+{
+    return tubeTableCentreWidth / (restInputMargin * FERROVOX6BC8PLATETABLE[0] * interpolator.peakGain() * smoother.current[inputGain]);
+}
+
+// The dry delay holds only zeros, and neither the interpolation windows nor anything the input
+// stage will still write into them can move the first tube pair off its table's centre: the
+// stage's output from now on is its high-pass state decaying.
+bool FerrovoxDsp::inputSideAtRest() const noexcept
+{
+    const double bound = restInputBound();
+    const auto below = [bound] (double x) { return std::abs (x) <= bound; };
+    for (int ch = 0; ch < processedChannels; ++ch)
+    {
+        const double* dry = dryDelay->getChannelData (ch);
+        if (! std::all_of (dry, dry + dryDelay->getSize(), isPositiveZero))
+            return false;
+        if (! below (inputStage.highPass[(std::size_t) ch] * SaturationStage::inputScale))
+            return false;
+        if (! usesPairHistory())
+        {
+            const double* window = upsamplingHistory->getChannelData (ch);
+            if (! std::all_of (window, window + upsamplingHistory->getSize(), below))
+                return false;
+        }
+    }
+    if (usesPairHistory())
+        for (const auto& pair : pairHistory)
+            if (! below (pair[0]) || ! below (pair[1]))
+                return false;
+    return true;
+}
+
+// Whether the loop, one instant on from its state (`next`), rests except for recurrences that
+// only feed themselves while they are this small: each half's interstage high-pass, whose output
+// stays within the second pair's table centre; the control voltage, which the first pair's bias
+// then ignores and the detector subtracts from a bias above 4 V; and, with listen off, the
+// side-chain low-pass. Sets which of them still move.
+bool FerrovoxDsp::enterIdleLoop (const std::array<TubeLoopState<double>, maxChannels>& next, const double (&halves)[maxChannels][2],
+                                 const double (&means)[2], const ChannelArray& stageOutput) noexcept
+{
+    const auto& frame = smoother.current;
+    const TubeLoopControls controls = loopControls (frame);
+    const auto small = [] (double x) { return std::abs (x) <= loopTailBound; };
+    const double interstageBound = secondPairCentreBound();
+    bool interstageRests = true;
+    bool voltageRests = true;
+    bool lowPassRests = true;
+    for (int ch = 0; ch < processedChannels; ++ch)
+    {
+        const auto c = (std::size_t) ch;
+        const auto& before = loop[c];
+        const auto& after = next[c];
+        bool rests = true;
+        for (int h = 0; h < 2; ++h)
+        {
+            rests = rests && sameBits (after.detector[h], before.detector[h]);
+            interstageRests = interstageRests && sameBits (after.interstage[h], before.interstage[h]);
+            for (int w = 0; w < 2; ++w)
+            {
+                rests = rests && sameBits (after.highPass[h][w], before.highPass[h][w]);
+                lowPassRests = lowPassRests && sameBits (after.lowPass[h][w], before.lowPass[h][w]);
+            }
+        }
+        voltageRests = voltageRests && sameBits (after.voltage, before.voltage);
+        if (! rests)
+            return false;
+    }
+
+    for (int ch = 0; ch < processedChannels && ! interstageRests; ++ch)
+        for (int h = 0; h < 2; ++h)
+        {
+            double state = loop[(std::size_t) ch].interstage[h];
+            if (! (std::abs (runInterstage (loopCoefficients.interstage, idle.plates[(std::size_t) ch][(std::size_t) h], state)) <= interstageBound))
+                return false;
+        }
+
+    for (int ch = 0; ch < processedChannels && ! voltageRests; ++ch)
+        if (! small (loop[(std::size_t) ch].voltage))
+            return false;
+
+    if (! lowPassRests)
+    {
+        // With listen on, the low-pass is the output.
+        if (frame[listen] != 0.0)
+            return false;
+        for (int ch = 0; ch < processedChannels; ++ch)
+        {
+            const auto c = (std::size_t) ch;
+            // Listen's share, an exact zero, vanishes from the stage output unless that is -0.
+            if (stageOutput[c] == 0.0 && std::signbit (stageOutput[c]))
+                return false;
+            for (int h = 0; h < 2; ++h)
+            {
+                double highPass[2] = { loop[c].highPass[h][0], loop[c].highPass[h][1] };
+                double lowPass[2] = { loop[c].lowPass[h][0], loop[c].lowPass[h][1] };
+                const double f = runSection (controls.highPass, linkHalf (controls, halves[ch][h], means[h]), highPass);
+                if (! small (runSection (controls.lowPass, f, lowPass)))
+                    return false;
+                idle.lowPassInput[c][(std::size_t) h] = f;
+            }
+        }
+    }
+
+    idle.interstageMoving = ! interstageRests;
+    idle.voltageMoving = ! voltageRests;
+    idle.lowPassMoving = ! lowPassRests;
+    return true;
+}
+
+// Inputs this small read the second pair's table at its centre, as zero does.
+double FerrovoxDsp::secondPairCentreBound() noexcept
+{
+    return tubeTableCentreWidth / (restInputMargin * FERROVOX6CG7PLATETABLE[0]);
+}
+
+// The loop's self-feeding recurrences alone, every instant. Stops before the first sample at
+// which one would leave its bound, with that sample's state as it was.
+int FerrovoxDsp::advanceIdleLoop (int numSamples) noexcept
+{
+    const bool interstage = idle.interstageMoving, voltage = idle.voltageMoving, lowPass = idle.lowPassMoving;
+    if (! (interstage || voltage || lowPass))
+        return numSamples;
+
+    const double* coefficients = &smoother.current[scLowPass];
+    const double interstageBound = secondPairCentreBound();
+    const int channels = processedChannels;
+    const int factor = oversamplingFactor;
+    for (int n = 0; n < numSamples; ++n)
+    {
+        TubeLoopState<double> saved[maxChannels];
+        bool within = true;
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            const auto c = (std::size_t) ch;
+            auto& state = loop[c];
+            saved[ch] = state;
+            for (int p = 0; p < factor; ++p)
+            {
+                for (int h = 0; h < 2 && interstage; ++h)
+                    within &= std::abs (runInterstage (loopCoefficients.interstage, idle.plates[c][(std::size_t) h], state.interstage[h])) <= interstageBound;
+                if (voltage)
+                {
+                    state.voltage = nextControlVoltage (loopCoefficients, state.voltage, idle.charge[c]);
+                    within &= std::abs (state.voltage) <= loopTailBound;
+                }
+                for (int h = 0; h < 2 && lowPass; ++h)
+                    within &= std::abs (runSection (coefficients, idle.lowPassInput[c][(std::size_t) h], state.lowPass[h])) <= loopTailBound;
+            }
+        }
+        if (! within)
+        {
+            for (int ch = 0; ch < channels; ++ch)
+                loop[(std::size_t) ch] = saved[ch];
+            return n;
+        }
+    }
+    return numSamples;
+}
+
+// The input side: silence into the input stage and on into the interpolation history, which
+// keeps its exact values; the dry delay and the decimation history hold one value throughout,
+// so they only move on.
+void FerrovoxDsp::advanceIdleInputSide (int numSamples) noexcept
+{
+    const int channels = processedChannels;
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        dryDelay->advance (ch, numSamples);
+        downsamplingHistory->advance (ch, (long long) numSamples * oversamplingFactor);
+    }
+
+    const bool pair = usesPairHistory();
+    if (! idle.inputStageMoving)
+    {
+        if (pair)
+            pairHistoryPosition = (pairHistoryPosition + numSamples) % DSP::interpolationTaps;
+        else
+            for (int ch = 0; ch < channels; ++ch)
+                upsamplingHistory->advance (ch, numSamples);
+        return;
+    }
+
+    for (int n = 0; n < numSamples; ++n)
+    {
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            const auto c = (std::size_t) ch;
+            const double y = saturation.process<double> (0.0, &inputStage.level[c], &inputStage.highPass[c], SaturationStage::inputRate)
+                             * SaturationStage::inputScale;
+            if (pair)
+            {
+                pairHistory[pairHistoryPosition][ch] = y;
+                pairHistory[pairHistoryPosition + DSP::interpolationTaps][ch] = y;
+            }
+            else
+            {
+                upsamplingHistory->write (ch, y);
+                upsamplingHistory->advance (ch);
+            }
+        }
+        if (pair && ++pairHistoryPosition == DSP::interpolationTaps)
+            pairHistoryPosition = 0;
+    }
+}
+
+// The output side from the constant decimated signal; the dry signal is silence.
+template <typename Sample>
+void FerrovoxDsp::runIdleOutput (int numSamples, Sample* const* outputs) noexcept
+{
+    const int channels = processedChannels;
+    if (! idle.outputMoving)
+    {
+        for (int ch = 0; ch < channels; ++ch)
+            std::fill (outputs[ch], outputs[ch] + numSamples, (Sample) idle.output[(std::size_t) ch]);
+        if (idle.needleMoving)
+        {
+            const double readings[3] = { 0.0, idle.gainReduction, idle.outputReading };
+            for (int n = 0; n < numSamples; ++n)
+                needle.update (readings, vuMode);
+        }
+        return;
+    }
+
+    const auto& frame = smoother.current;
+    const double scale = meterGain / processedChannels;
+    for (int n = 0; n < numSamples; ++n)
+    {
+        double outSum = 0.0;
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            const auto c = (std::size_t) ch;
+            const double y = saturation.process<double> (idle.decimated[c], &outputStage.level[c], &outputStage.highPass[c],
+                                                         SaturationStage::outputRate);
+            double mixed = 0.0;
+            outputs[ch][n] = (Sample) finishOutput (y, 0.0, frame, mixed);
+            outSum += mixed * scale;
+        }
+        const double readings[3] = { 0.0, idle.gainReduction, outSum };
+        needle.update (readings, vuMode);
+    }
+}
+
+// Once per idle block: which of the parts still moving have come to rest, each at a point one
+// more sample leaves bitwise unchanged.
+void FerrovoxDsp::updateIdleParts() noexcept
+{
+    const int channels = processedChannels;
+    const bool pair = usesPairHistory();
+    if (idle.inputStageMoving)
+    {
+        bool rests = true;
+        for (int ch = 0; ch < channels && rests; ++ch)
+        {
+            const auto c = (std::size_t) ch;
+            double level = inputStage.level[c];
+            double highPass = inputStage.highPass[c];
+            const double y = saturation.process<double> (0.0, &level, &highPass, SaturationStage::inputRate) * SaturationStage::inputScale;
+            rests = sameBits (level, inputStage.level[c]) && sameBits (highPass, inputStage.highPass[c]);
+            const auto same = [y] (double x) { return sameBits (x, y); };
+            if (pair)
+                rests = rests && std::all_of (std::begin (pairHistory), std::end (pairHistory), [&] (const Vec2& v) { return same (v[ch]); });
+            else
+                rests = rests && std::all_of (upsamplingHistory->getChannelData (ch), upsamplingHistory->getChannelData (ch) + upsamplingHistory->getSize(), same);
+        }
+        idle.inputStageMoving = ! rests;
+    }
+
+    if (idle.interstageMoving)
+    {
+        bool rests = true;
+        for (int ch = 0; ch < channels; ++ch)
+            for (int h = 0; h < 2; ++h)
+            {
+                const double state = loop[(std::size_t) ch].interstage[h];
+                double next = state;
+                runInterstage (loopCoefficients.interstage, idle.plates[(std::size_t) ch][(std::size_t) h], next);
+                rests = rests && sameBits (next, state);
+            }
+        idle.interstageMoving = ! rests;
+    }
+
+    if (idle.voltageMoving)
+    {
+        bool rests = true;
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            const double v = loop[(std::size_t) ch].voltage;
+            rests = rests && sameBits (nextControlVoltage (loopCoefficients, v, idle.charge[(std::size_t) ch]), v);
+        }
+        idle.voltageMoving = ! rests;
+    }
+
+    if (idle.lowPassMoving)
+    {
+        const double* coefficients = &smoother.current[scLowPass];
+        bool rests = true;
+        for (int ch = 0; ch < channels; ++ch)
+            for (int h = 0; h < 2; ++h)
+            {
+                const auto& state = loop[(std::size_t) ch].lowPass[h];
+                double next[2] = { state[0], state[1] };
+                runSection (coefficients, idle.lowPassInput[(std::size_t) ch][(std::size_t) h], next);
+                rests = rests && sameBits (next[0], state[0]) && sameBits (next[1], state[1]);
+            }
+        idle.lowPassMoving = ! rests;
+    }
+
+    if (idle.outputMoving)
+    {
+        const auto& frame = smoother.current;
+        const double scale = meterGain / processedChannels;
+        bool rests = true;
+        double outSum = 0.0;
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            const auto c = (std::size_t) ch;
+            double level = outputStage.level[c];
+            double highPass = outputStage.highPass[c];
+            const double y = saturation.process<double> (idle.decimated[c], &level, &highPass, SaturationStage::outputRate);
+            rests = rests && sameBits (level, outputStage.level[c]) && sameBits (highPass, outputStage.highPass[c]);
+            double mixed = 0.0;
+            idle.output[c] = finishOutput (y, 0.0, frame, mixed);
+            outSum += mixed * scale;
+        }
+        idle.outputReading = outSum;
+        idle.outputMoving = ! rests;
+    }
+
+    if (! idle.outputMoving && idle.needleMoving)
+    {
+        const double readings[3] = { 0.0, idle.gainReduction, idle.outputReading };
+        idle.needleMoving = ! needle.restsAt (readings, vuMode);
+    }
+}
+
 // The dry signal through the same delay line the processed path uses, so that both paths delay
 // alike and the dry signal stays continuous across every switch.
 template <typename Sample>
@@ -581,6 +1046,7 @@ void FerrovoxDsp::processBypassed (int numSamples, const Sample* const* inputs, 
     const int channels = processedChannels;
     if (numOutputChannels <= 0 || numSamples <= 0 || ! isPrepared() || channels == 0)
         return;
+    idle.active = false;
 
     for (int n = 0; n < numSamples; ++n)
         for (int ch = 0; ch < channels; ++ch)

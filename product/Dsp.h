@@ -3,6 +3,7 @@
 #include "../shared/dsp/BaseDsp.h"
 #include "../shared/dsp/CircularBuffer.h"
 #include "../shared/dsp/ControlSmoother.h"
+#include "../shared/dsp/Numeric.h"
 #include "../shared/dsp/Oversampling.h"
 #include "Parameters.h"
 #include "SaturationStage.h"
@@ -90,8 +91,55 @@ private:
         std::array<double, chunkSize> inputReading {};
     };
 
+    // The exact idle path. While the input is exactly zero and the loop, the interpolation and
+    // decimation histories and the controls rest at a bitwise fixed point, the loop's work
+    // cannot change anything: only the parts that still move are computed, each until it comes
+    // to rest too, and the results are the bits full processing gives.
+    struct IdleState
+    {
+        bool active = false;
+        bool allowed = true; // off only in tests that compare against full processing
+        bool inputStageMoving = true;
+        bool interstageMoving = true;
+        bool voltageMoving = true;
+        bool lowPassMoving = true;
+        bool outputMoving = true;
+        bool needleMoving = true;
+        double gainReduction = 0.0;
+        ChannelArray decimated {};
+        // What drives the recurrences of the loop that may go on moving alone: each half's
+        // plate output into its interstage high-pass, the rectifiers' charge of the control
+        // voltage, and each half's side-chain high-pass output into its low-pass.
+        std::array<std::array<double, 2>, maxChannels> plates {};
+        ChannelArray charge {};
+        std::array<std::array<double, 2>, maxChannels> lowPassInput {};
+        // The output once the output stage rests.
+        ChannelArray output {};
+        double outputReading = 0.0;
+    };
+
     template <typename Sample>
     void process (int numSamples, const Sample* const* inputs, Sample* const* outputs) noexcept;
+    template <typename Sample>
+    int processIdle (int numSamples, const Sample* const* inputs, Sample* const* outputs) noexcept;
+    template <typename Sample>
+    int silentLength (int numSamples, const Sample* const* inputs) const noexcept;
+    template <typename Sample>
+    void runIdleOutput (int numSamples, Sample* const* outputs) noexcept;
+    int advanceIdleLoop (int numSamples) noexcept;
+    bool enterIdleLoop (const std::array<TubeLoopState<double>, maxChannels>& next, const double (&halves)[maxChannels][2],
+                        const double (&means)[2], const ChannelArray& stageOutput) noexcept;
+    void advanceIdleInputSide (int numSamples) noexcept;
+    void tryEnterIdle() noexcept;
+    bool controlsAtRest() const noexcept;
+    bool inputSideAtRest() const noexcept;
+    void updateIdleParts() noexcept;
+    double restInputBound() const noexcept;
+    static double secondPairCentreBound() noexcept;
+    bool usesPairHistory() const noexcept;
+    template <typename Lane>
+    static Lane finishOutput (Lane stageOutput, Lane dry, const Smoother::Frame& frame, Lane& mixed) noexcept;
+    TubeLoopControls loopControls (const Smoother::Frame& frame) const noexcept;
     template <typename Sample>
     void processBypassed (int numSamples, const Sample* const* inputs, Sample* const* outputs) noexcept;
     template <typename Sample>
@@ -146,6 +194,8 @@ private:
     TubeLoopCoefficients loopCoefficients;
     std::array<TubeLoopState<double>, maxChannels> loop {};
     VuNeedle needle;
+
+    IdleState idle;
 };
 
 } // namespace Quill

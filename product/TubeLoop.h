@@ -98,11 +98,21 @@ struct TubeLoopControls
     const double* lowPass;
 };
 
+// The interstage high-pass of one half, from the first pair's plate output.
+template <typename Lane>
+[[gnu::always_inline]] inline Lane runInterstage (const CoefficientSet& c, Lane plate, Lane& state) noexcept
+{
+    using DSP::splat;
+    const Lane h = splat<Lane> (c.b0) * plate + state;
+    state = splat<Lane> (c.b1) * plate - splat<Lane> (c.a1) * h;
+    return h;
+}
+
 // The two tube pairs. Returns the stage output o2 - o1 and each half's output; `gain` is the
-// first pair's gain this instant.
+// first pair's gain this instant, and `plates`, when given, receives the first pair's outputs.
 template <typename Lane>
 [[gnu::always_inline]] inline Lane runTubePairs (const TubeLoopCoefficients& k, const TubeLoopControls& controls, Lane up,
-                                                 TubeLoopState<Lane>& s, Lane (&halves)[2], Lane& gain) noexcept
+                                                 TubeLoopState<Lane>& s, Lane (&halves)[2], Lane& gain, Lane* plates = nullptr) noexcept
 {
     using DSP::splat;
     const Lane drive = up * splat<Lane> (controls.inputGain);
@@ -113,11 +123,13 @@ template <typename Lane>
     const Lane p1 = lookupTubeTable (FERROVOX6BC8PLATETABLE, k.bc8Steps, splat<Lane> (Circuit::firstPairBalance) * gain * drive);
     const Lane p2 = lookupTubeTable (FERROVOX6BC8PLATETABLE, k.bc8Steps, -gain * drive);
 
-    const Lane b0 = splat<Lane> (k.interstage.b0), b1 = splat<Lane> (k.interstage.b1), a1 = splat<Lane> (k.interstage.a1);
-    const Lane h1 = b0 * p1 + s.interstage[0];
-    s.interstage[0] = b1 * p1 - a1 * h1;
-    const Lane h2 = b0 * p2 + s.interstage[1];
-    s.interstage[1] = b1 * p2 - a1 * h2;
+    if (plates != nullptr)
+    {
+        plates[0] = p1;
+        plates[1] = p2;
+    }
+    const Lane h1 = runInterstage (k.interstage, p1, s.interstage[0]);
+    const Lane h2 = runInterstage (k.interstage, p2, s.interstage[1]);
 
     halves[0] = lookupTubeTable (FERROVOX6CG7PLATETABLE, k.cg7Steps, h1);
     halves[1] = lookupTubeTable (FERROVOX6CG7PLATETABLE, k.cg7Steps, h2);
@@ -135,6 +147,14 @@ template <typename Lane>
     return y;
 }
 
+// One half of the stage mixed with the channel mean of that half, as the link control sets.
+template <typename Lane>
+inline Lane linkHalf (const TubeLoopControls& controls, Lane half, double mean) noexcept
+{
+    using DSP::splat;
+    return half + (splat<Lane> (mean) - half) * splat<Lane> (controls.link);
+}
+
 template <typename Lane>
 inline Lane rectify (Lane d) noexcept
 {
@@ -143,19 +163,27 @@ inline Lane rectify (Lane d) noexcept
     return t * t;
 }
 
+// The control voltage one instant on: charged by the rectifiers, discharging on its own.
+template <typename Lane>
+inline Lane nextControlVoltage (const TubeLoopCoefficients& k, Lane voltage, Lane charge) noexcept
+{
+    using DSP::splat;
+    return voltage + splat<Lane> (k.attack) * charge - splat<Lane> (k.release) * voltage;
+}
+
 // The side-chain: each half linked with the channel mean of that half, filtered, rectified into
-// the control voltage. Returns the stage output, which in listen mode becomes the side-chain.
+// the control voltage. Returns the stage output, which in listen mode becomes the side-chain;
+// `charge`, when given, receives the rectifiers' charge of this instant.
 template <typename Lane>
 [[gnu::always_inline]] inline Lane runSideChain (const TubeLoopCoefficients& k, const TubeLoopControls& controls,
                                                  const Lane (&halves)[2], const double (&means)[2], Lane stageOutput,
-                                                 TubeLoopState<Lane>& s) noexcept
+                                                 TubeLoopState<Lane>& s, Lane* charge = nullptr) noexcept
 {
     using DSP::splat;
     Lane q[2];
     for (int h = 0; h < 2; ++h)
     {
-        const Lane linked = halves[h] + (splat<Lane> (means[h]) - halves[h]) * splat<Lane> (controls.link);
-        const Lane f = runSection (controls.highPass, linked, s.highPass[h]);
+        const Lane f = runSection (controls.highPass, linkHalf (controls, halves[h], means[h]), s.highPass[h]);
         q[h] = runSection (controls.lowPass, f, s.lowPass[h]);
     }
 
@@ -181,7 +209,9 @@ template <typename Lane>
 
     const Lane r1 = splat<Lane> (-Circuit::rectifierGain) * rectify (d[0]);
     const Lane r2 = splat<Lane> (Circuit::rectifierGain) * rectify (d[1]);
-    s.voltage = s.voltage + splat<Lane> (k.attack) * (r1 - r2) - splat<Lane> (k.release) * s.voltage;
+    if (charge != nullptr)
+        *charge = r1 - r2;
+    s.voltage = nextControlVoltage (k, s.voltage, r1 - r2);
     return out;
 }
 

@@ -13,6 +13,10 @@ namespace Quill
 
 constexpr int tubeTableSize = 2048;
 
+// Inputs this close to zero land on the table's centre exactly as zero does: for |x·k| at most
+// 2^-55 (a quarter of the spacing of doubles just below 0.5), x·k + 0.5 rounds to 0.5.
+constexpr double tubeTableCentreWidth = 0x1p-55;
+
 extern const double FERROVOX6BC8PLATETABLE[2049];
 extern const double FERROVOX6CG7PLATETABLE[2049];
 

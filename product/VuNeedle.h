@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../shared/dsp/Filters.h"
+#include "../shared/dsp/Numeric.h"
 
 #include <algorithm>
 #include <atomic>
@@ -34,28 +35,23 @@ public:
     void reset (int source) noexcept
     {
         const double rest = source == gainReduction ? gainReductionRest : 0.0;
-        x1 = x2 = y1 = y2 = running = rest;
+        memory = { rest, rest, rest, rest, rest };
         published.store (rest, std::memory_order_relaxed);
     }
 
     // One sample: readings in Source order.
-    void update (const double (&readings)[3], int source) noexcept
+    void update (const double (&readings)[3], int source) noexcept { memory = advance (memory, readings, source); }
+
+    // Whether one more sample of these readings would leave the needle exactly where it is.
+    bool restsAt (const double (&readings)[3], int source) const noexcept
     {
-        const double x = std::abs (readings[source]);
-        const CoefficientSet& f = filter;
-        const double y = f.b0 * x + f.b1 * x1 + f.b2 * x2 - f.a1 * y1 - f.a2 * y2;
-        y2 = y1;
-        double clamped = std::max (0.0, y);
-        if (clamped > 1.0)
-            clamped = 1.0;
-        y1 = clamped;
-        x2 = x1;
-        x1 = x;
-        running = y;
+        const Memory next = advance (memory, readings, source);
+        return sameBits (next.x1, memory.x1) && sameBits (next.x2, memory.x2) && sameBits (next.y1, memory.y1)
+               && sameBits (next.y2, memory.y2) && sameBits (next.running, memory.running);
     }
 
     // Makes the latest value visible to the message thread; once per block is enough.
-    void publish() noexcept { published.store (running, std::memory_order_relaxed); }
+    void publish() noexcept { published.store (memory.running, std::memory_order_relaxed); }
 
     // The needle's position 0..1, in single precision as the editor draws it.
     double position() const noexcept
@@ -69,9 +65,25 @@ public:
 private:
     friend struct FerrovoxDspProbe;
 
+    struct Memory
+    {
+        double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+        double running = 0.0;
+    };
+
+    Memory advance (const Memory& m, const double (&readings)[3], int source) const noexcept
+    {
+        const double x = std::abs (readings[source]);
+        const CoefficientSet& f = filter;
+        const double y = f.b0 * x + f.b1 * m.x1 + f.b2 * m.x2 - f.a1 * m.y1 - f.a2 * m.y2;
+        double clamped = std::max (0.0, y);
+        if (clamped > 1.0)
+            clamped = 1.0;
+        return { x, m.x1, clamped, m.y1, y };
+    }
+
     CoefficientSet filter;
-    double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
-    double running = 0.0;
+    Memory memory;
     std::atomic<double> published { 0.0 };
 };
 

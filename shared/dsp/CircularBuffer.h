@@ -40,6 +40,14 @@ public:
             w = 0;
     }
 
+    // As `count` calls of advance(): for a buffer that holds one value throughout, the same as
+    // writing that value `count` times.
+    void advance (int channel, long long count) noexcept
+    {
+        int& w = writePositions[(size_t) channel];
+        w = (int) ((w + count % size) % size);
+    }
+
     // Returns the value written `size` writes ago, then stores x.
     double delay (int channel, double x) noexcept
     {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace Quill
@@ -18,6 +20,20 @@ inline bool approximatelyEqual (double a, double b) noexcept
     const double difference = std::abs (a - b);
     return difference <= std::numeric_limits<double>::min()
            || difference <= std::numeric_limits<double>::epsilon() * std::max (std::abs (a), std::abs (b));
+}
+
+// Bitwise equality: unlike ==, tells +0 from -0, which later arithmetic can tell apart too.
+inline bool sameBits (double a, double b) noexcept
+{
+    std::uint64_t x = 0, y = 0;
+    std::memcpy (&x, &a, sizeof x);
+    std::memcpy (&y, &b, sizeof y);
+    return x == y;
+}
+
+inline bool isPositiveZero (double x) noexcept
+{
+    return sameBits (x, 0.0);
 }
 
 } // namespace Quill

@@ -2,6 +2,9 @@
 
 #include "Lanes.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace Quill::DSP
 {
 
@@ -67,6 +70,21 @@ public:
         }
         store (phases, low);
         store (phases + 2, high);
+    }
+
+    // The largest sum of absolute taps over the phases: no phase's output exceeds the largest
+    // input magnitude in its window by more than this factor (before rounding).
+    double peakGain() const noexcept
+    {
+        double peak = 0.0;
+        for (int p = 0; p < maxOversamplingFactor; ++p)
+        {
+            double sum = 0.0;
+            for (int j = 0; j < interpolationTaps; ++j)
+                sum += std::abs (phasePairs[j][p / 2][p % 2]);
+            peak = std::max (peak, sum);
+        }
+        return peak;
     }
 
     // The first phase of two channels at once, from a history holding both side by side.

@@ -52,8 +52,24 @@ struct FerrovoxDspProbe
     static double controlVoltage (const FerrovoxDsp& dsp, int channel) { return dsp.loop[(std::size_t) channel].voltage; }
     static double detectorState (const FerrovoxDsp& dsp, int half, int channel) { return dsp.loop[(std::size_t) channel].detector[half]; }
     // The needle's latest value, before clamping and rounding.
-    static double needleValue (const FerrovoxDsp& dsp) { return dsp.needle.running; }
+    static double needleValue (const FerrovoxDsp& dsp) { return dsp.needle.memory.running; }
     static const DSP::CircularBuffer& dryDelay (const FerrovoxDsp& dsp) { return *dsp.dryDelay; }
+
+    // The idle path: switched off, every sample takes the full path.
+    static void allowIdlePath (FerrovoxDsp& dsp, bool allowed)
+    {
+        dsp.idle.allowed = allowed;
+        dsp.idle.active = dsp.idle.active && allowed;
+    }
+    static bool isIdle (const FerrovoxDsp& dsp) { return dsp.idle.active; }
+    // Whether the idle path still computes any of the loop's self-feeding recurrences,
+    // and whether all it does is repeat a constant output.
+    static bool idleLoopMoving (const FerrovoxDsp& dsp) { return dsp.idle.active && (dsp.idle.interstageMoving || dsp.idle.voltageMoving || dsp.idle.lowPassMoving); }
+    static bool idleAtRest (const FerrovoxDsp& dsp)
+    {
+        const auto& i = dsp.idle;
+        return i.active && ! (i.inputStageMoving || i.interstageMoving || i.voltageMoving || i.lowPassMoving || i.outputMoving || i.needleMoving);
+    }
 
 private:
     static std::size_t slotOf (Value v)

@@ -1,0 +1,260 @@
+// The idle path must be invisible: an engine that takes it through long silences gives the same
+// output samples and needle values, bit for bit, as one that processes every sample in full.
+// Each row plays music, waits in silence until the idle path is taken, changes controls inside
+// the silence, is nudged by a tiny impulse and a bypassed block, and resumes music in the middle
+// of a block; the silences last as long as the idle engine needs, and the full engine replays
+// the same script.
+
+#include "EngineHarness.h"
+#include "EngineProbe.h"
+#include "shared/dsp/DenormalMode.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+using Quill::Control;
+using Probe = Quill::FerrovoxDspProbe;
+
+namespace
+{
+constexpr int blockSize = 512;
+// Long enough for every row's loop to settle to the idle path; the slowest takes about 100 s.
+constexpr double maxSilenceSeconds = 240.0;
+// Blocks still rendered once the idle path is taken, so that it runs for a while.
+constexpr int blocksInIdle = 8;
+
+struct ControlValue
+{
+    Control control;
+    float value;
+};
+
+struct Row
+{
+    std::string name;
+    double rate;
+    int channels;
+    std::vector<ControlValue> settings;
+};
+
+std::vector<ControlValue> programSettings (std::size_t index)
+{
+    const auto& program = Quill::factoryPrograms[index];
+    std::vector<ControlValue> settings;
+    for (int i = 0; i < program.numSettings; ++i)
+        settings.push_back ({ program.settings[(std::size_t) i].control, program.settings[(std::size_t) i].value });
+    return settings;
+}
+
+std::vector<Row> rows()
+{
+    std::vector<Row> table;
+    for (std::size_t p = 0; p < Quill::factoryPrograms.size(); ++p)
+    {
+        std::string name = Quill::factoryPrograms[p].name;
+        name.erase (std::remove (name.begin(), name.end(), ' '), name.end());
+        table.push_back ({ name + "_48000", 48000.0, 2, programSettings (p) });
+    }
+    for (const double rate : { 44100.0, 96000.0, 192000.0 })
+    {
+        const std::string suffix = "_" + std::to_string ((int) rate);
+        table.push_back ({ "Default" + suffix, rate, 2, {} });
+        table.push_back ({ "Lim" + suffix, rate, 2, { { Control::mode, 1.0f } } });
+    }
+    for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+        table.push_back ({ "DualMono_" + std::to_string ((int) rate), rate, 2, { { Control::link, 0.0f }, { Control::thresh, 0.4f } } });
+    // With listen on, the side-chain low-pass is the output, and the idle path waits until it
+    // rests; above 44.1 kHz it goes on moving for longer than a row can wait.
+    table.push_back ({ "Listen_44100", 44100.0, 2, { { Control::scListen, 1.0f } } });
+    table.push_back ({ "Mono_48000", 48000.0, 1, { { Control::thresh, 0.3f } } });
+    table.push_back ({ "FourChannels_96000", 96000.0, 4, { { Control::thresh, 0.3f } } });
+    table.push_back ({ "StereoUnoversampled_192000", 192000.0, 2, { { Control::thresh, 0.3f }, { Control::mode, 1.0f } } });
+    return table;
+}
+
+uint64_t hashBytes (uint64_t hash, const void* data, std::size_t size)
+{
+    const auto* bytes = static_cast<const unsigned char*> (data);
+    for (std::size_t i = 0; i < size; ++i)
+        hash = (hash ^ bytes[i]) * 0x100000001b3ull; // FNV-1a
+    return hash;
+}
+
+// Renders the script; with the idle path allowed it also measures how long each silence lasts,
+// without it replays those lengths.
+class ScriptRun
+{
+public:
+    ScriptRun (const Row& row, bool idleAllowed, std::vector<int> silences)
+        : row (row), silenceBlocks (std::move (silences)), recording (idleAllowed)
+    {
+        harness.prepare (row.rate, blockSize, row.channels, row.channels);
+        Probe::allowIdlePath (harness.dsp, idleAllowed);
+        for (const auto& s : row.settings)
+            harness.dsp.parameterChanged ((int) s.control, s.value);
+    }
+
+    void music (double seconds)
+    {
+        for (int b = 0; b < blocksFor (seconds); ++b)
+        {
+            fillMusic (0);
+            process();
+        }
+    }
+
+    // Silence until the idle path is taken and has run for a while.
+    void silence()
+    {
+        if (recording)
+        {
+            int count = 0;
+            int idleBlocks = 0;
+            while (idleBlocks < blocksInIdle && count < blocksFor (maxSilenceSeconds))
+            {
+                silentBlock();
+                ++count;
+                idleBlocks = Probe::isIdle (harness.dsp) ? idleBlocks + 1 : 0;
+            }
+            reachedIdle = reachedIdle && idleBlocks == blocksInIdle;
+            silenceBlocks.push_back (count);
+            return;
+        }
+        for (int b = 0; b < silenceBlocks[nextSilence]; ++b)
+            silentBlock();
+        ++nextSilence;
+    }
+
+    void change (Control control, float value) { harness.dsp.parameterChanged ((int) control, value); }
+
+    void impulse (int offset, double value)
+    {
+        for (auto& ch : harness.channels)
+            std::fill (ch.begin(), ch.end(), 0.0);
+        harness.channels[0][(std::size_t) offset] = value;
+        process();
+    }
+
+    void bypassedBlock()
+    {
+        for (auto& ch : harness.channels)
+            std::fill (ch.begin(), ch.end(), 0.0);
+        harness.processBypassed (blockSize);
+        record();
+    }
+
+    // Music from `offset` into a block on.
+    void resume (int offset, double seconds)
+    {
+        fillMusic (offset);
+        process();
+        stillIdleAfterResume = Probe::isIdle (harness.dsp);
+        music (seconds);
+    }
+
+    std::vector<uint64_t> blockHashes;
+    std::vector<int> silenceBlocks;
+    bool reachedIdle = true;
+    bool stillIdleAfterResume = false;
+
+private:
+    int blocksFor (double seconds) const { return (int) (seconds * row.rate) / blockSize; }
+
+    void fillMusic (int from)
+    {
+        for (std::size_t ch = 0; ch < harness.channels.size(); ++ch)
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const double t = (double) (sample + i) / row.rate;
+                const double envelope = 0.5 + 0.5 * std::sin (2.0 * M_PI * 1.3 * t);
+                harness.channels[ch][(std::size_t) i] = i < from ? 0.0
+                                                                 : envelope * (0.5 * std::sin (2.0 * M_PI * (110.0 + 40.0 * (double) ch) * t) + noise (rng));
+            }
+    }
+
+    void silentBlock()
+    {
+        for (auto& ch : harness.channels)
+            std::fill (ch.begin(), ch.end(), 0.0);
+        process();
+    }
+
+    void process()
+    {
+        harness.process (blockSize);
+        record();
+    }
+
+    void record()
+    {
+        uint64_t hash = 0xcbf29ce484222325ull;
+        for (const auto& ch : harness.channels)
+            hash = hashBytes (hash, ch.data(), ch.size() * sizeof (double));
+        const double needle = Probe::needleValue (harness.dsp);
+        const double meter = harness.dsp.getMeterValue (0);
+        hash = hashBytes (hash, &needle, sizeof needle);
+        blockHashes.push_back (hashBytes (hash, &meter, sizeof meter));
+        sample += blockSize;
+    }
+
+    const Row& row;
+    EngineHarness<double> harness;
+    bool recording;
+    std::size_t nextSilence = 0;
+    long long sample = 0;
+    std::mt19937 rng { 11 };
+    std::normal_distribution<double> noise { 0.0, 0.15 };
+};
+
+void playScript (ScriptRun& run)
+{
+    run.music (1.0);
+    run.silence();
+    // Controls that leave the loop at rest: the idle path is left and taken again.
+    run.change (Control::makeUp, 0.62f);
+    run.change (Control::vuMode, 2.0f);
+    run.silence();
+    run.impulse (77, 1.0e-20);
+    run.silence();
+    run.bypassedBlock();
+    run.silence();
+    run.resume (blockSize / 2 + 13, 0.25);
+}
+
+void PrintTo (const Row& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class IdlePath : public ::testing::TestWithParam<Row>
+{
+};
+
+TEST_P (IdlePath, GivesTheBitsOfFullProcessing)
+{
+    const Quill::DSP::DenormalMode flushToZero (true);
+    const Row& row = GetParam();
+
+    ScriptRun idle (row, true, {});
+    playScript (idle);
+    ASSERT_TRUE (idle.reachedIdle) << "the idle path was not taken within " << maxSilenceSeconds << " s of silence";
+    EXPECT_FALSE (idle.stillIdleAfterResume);
+
+    ScriptRun full (row, false, idle.silenceBlocks);
+    playScript (full);
+    ASSERT_EQ (full.blockHashes.size(), idle.blockHashes.size());
+    for (std::size_t b = 0; b < idle.blockHashes.size(); ++b)
+        ASSERT_EQ (idle.blockHashes[b], full.blockHashes[b]) << "first difference in block " << b << " of " << idle.blockHashes.size();
+}
+
+INSTANTIATE_TEST_SUITE_P (Engine, IdlePath, ::testing::ValuesIn (rows()), [] (const auto& info) { return info.param.name; });
+
+} // namespace
