@@ -145,18 +145,19 @@ void signalBlocks (benchmark::State& state)
 }
 
 // Silent blocks, the argument's seconds after two seconds of loud music stopped: early on the
-// filters and the feedback loop are still decaying through normal numbers; after minutes in
-// double precision their states reach the denormal range, where, without flushing, they can
-// stay for good.
+// filters and the feedback loop are still decaying through normal numbers, then the idle path
+// computes only what still moves; after minutes in double precision the states reach the
+// denormal range, where, without flushing, they can stay for good.
 template <bool flushToZero>
 void silentBlocksAfterMusic (benchmark::State& state)
 {
     const DenormalMode mode (flushToZero);
+    const double rate = (double) state.range (1);
     Quill::FerrovoxDsp dsp;
-    prepareCompressing (dsp, idleRate);
-    Programme<double> programme (idleRate);
+    prepareCompressing (dsp, rate);
+    Programme<double> programme (rate);
     Block<double> block;
-    const auto blocksIn = [] (double seconds) { return (int) (seconds * idleRate) / blockSize; };
+    const auto blocksIn = [rate] (double seconds) { return (int) (seconds * rate) / blockSize; };
 
     for (int i = 0; i < blocksIn (2.0); ++i)
     {
@@ -173,7 +174,7 @@ void silentBlocksAfterMusic (benchmark::State& state)
 
     for (auto _ : state)
         silentBlock();
-    setCostCounters (state, idleRate);
+    setCostCounters (state, rate);
 }
 
 void idleCost (benchmark::internal::Benchmark* b)
@@ -181,16 +182,23 @@ void idleCost (benchmark::internal::Benchmark* b)
     b->Iterations (idleBlocksTimed)->Unit (benchmark::kMicrosecond);
 }
 
+// At 48 kHz from one second to ten minutes of silence; at the other rates once the loop has
+// settled (150 s).
 void afterSeconds (benchmark::internal::Benchmark* b)
 {
     idleCost (b);
-    b->ArgName ("silent_for_s");
+    b->ArgNames ({ "silent_for_s", "rate" });
     for (const int seconds : { 1, 10, 60, 150, 600 })
-        b->Arg (seconds);
+        b->Args ({ seconds, (int) idleRate });
+    for (const int rate : { 44100, 96000, 192000 })
+        b->Args ({ 150, rate });
 }
 // A host runs its track list on one thread, each instance's block after the other's. Every
-// instance plays the programme, or one in eight does and the rest have been silent for ten
-// seconds; the counter is the time per instance and block, to set against a single instance.
+// instance plays the programme, or one in eight does and the rest have been silent for half a
+// minute, long enough for the idle path; the counter is the time per instance and block, to set
+// against a single instance.
+constexpr int silentSeconds = 30;
+
 template <bool allPlaying>
 void instancesInTurn (benchmark::State& state)
 {
@@ -221,7 +229,7 @@ void instancesInTurn (benchmark::State& state)
     const int blocksPerSecond = (int) idleRate / blockSize;
     for (int b = 0; b < 2 * blocksPerSecond; ++b)
         runAll (true);
-    for (int b = 0; b < 10 * blocksPerSecond; ++b)
+    for (int b = 0; b < silentSeconds * blocksPerSecond; ++b)
         runAll (false);
 
     for (auto _ : state)

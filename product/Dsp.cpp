@@ -632,6 +632,12 @@ int FerrovoxDsp::processIdle (int numSamples, const Sample* const* inputs, Sampl
     return length;
 }
 
+int FerrovoxDsp::idleMovingParts() const noexcept
+{
+    return (idle.inputStageMoving ? inputStagePart : 0) | (idle.interstageMoving ? interstagePart : 0) | (idle.voltageMoving ? voltagePart : 0)
+           | (idle.lowPassMoving ? sideChainLowPassPart : 0) | (idle.outputMoving ? outputStagePart : 0) | (idle.needleMoving ? needlePart : 0);
+}
+
 // Entered between blocks, when one more instant of everything expensive would change nothing.
 void FerrovoxDsp::tryEnterIdle() noexcept
 {
@@ -822,44 +828,114 @@ double FerrovoxDsp::secondPairCentreBound() noexcept
 // which one would leave its bound, with that sample's state as it was.
 int FerrovoxDsp::advanceIdleLoop (int numSamples) noexcept
 {
-    const bool interstage = idle.interstageMoving, voltage = idle.voltageMoving, lowPass = idle.lowPassMoving;
-    if (! (interstage || voltage || lowPass))
+    if (! (idle.interstageMoving || idle.voltageMoving || idle.lowPassMoving))
         return numSamples;
 
-    const double* coefficients = &smoother.current[scLowPass];
-    const double interstageBound = secondPairCentreBound();
-    const int channels = processedChannels;
-    const int factor = oversamplingFactor;
+    const auto saved = loop;
+    if (runIdleLoopTail (numSamples))
+        return numSamples;
+
+    // Rare: somewhere in the block a recurrence grows past its bound. Find the sample.
+    loop = saved;
     for (int n = 0; n < numSamples; ++n)
     {
-        TubeLoopState<double> saved[maxChannels];
-        bool within = true;
-        for (int ch = 0; ch < channels; ++ch)
+        const auto before = loop;
+        if (! runIdleLoopTail (1))
         {
-            const auto c = (std::size_t) ch;
-            auto& state = loop[c];
-            saved[ch] = state;
-            for (int p = 0; p < factor; ++p)
-            {
-                for (int h = 0; h < 2 && interstage; ++h)
-                    within &= std::abs (runInterstage (loopCoefficients.interstage, idle.plates[c][(std::size_t) h], state.interstage[h])) <= interstageBound;
-                if (voltage)
-                {
-                    state.voltage = nextControlVoltage (loopCoefficients, state.voltage, idle.charge[c]);
-                    within &= std::abs (state.voltage) <= loopTailBound;
-                }
-                for (int h = 0; h < 2 && lowPass; ++h)
-                    within &= std::abs (runSection (coefficients, idle.lowPassInput[c][(std::size_t) h], state.lowPass[h])) <= loopTailBound;
-            }
-        }
-        if (! within)
-        {
-            for (int ch = 0; ch < channels; ++ch)
-                loop[(std::size_t) ch] = saved[ch];
+            loop = before;
             return n;
         }
     }
     return numSamples;
+}
+
+// Channels are independent here: pairs run side by side, an odd one alone.
+bool FerrovoxDsp::runIdleLoopTail (int numSamples) noexcept
+{
+    bool within = true;
+    int ch = 0;
+    for (; ch + 1 < processedChannels; ch += 2)
+        within = runIdleLoopTailFor<2> (ch, numSamples) && within;
+    if (ch < processedChannels)
+        within = runIdleLoopTailFor<1> (ch, numSamples) && within;
+    return within;
+}
+
+// The same operations as the loop's interstage high-pass, control voltage and side-chain
+// low-pass, with the products of their constant inputs taken once; each half in one lane.
+// Returns whether every value stayed within its bound.
+template <int Channels>
+bool FerrovoxDsp::runIdleLoopTailFor (int first, int numSamples) noexcept
+{
+    using DSP::maxOf;
+    using DSP::splat;
+    const bool interstage = idle.interstageMoving, voltage = idle.voltageMoving, lowPass = idle.lowPassMoving;
+    const auto& k = loopCoefficients;
+    const double* c = &smoother.current[scLowPass];
+    const Vec2 a1 = splat<Vec2> (k.interstage.a1), c2 = splat<Vec2> (c[2]), c4 = splat<Vec2> (c[4]);
+    const double release = k.release;
+
+    Vec2 stage[Channels], stageIn0[Channels], stageIn1[Channels];
+    double volts[Channels], charge[Channels];
+    Vec2 s0[Channels], s1[Channels], in0[Channels], in1[Channels], in3[Channels];
+    for (int i = 0; i < Channels; ++i)
+    {
+        const auto ch = (std::size_t) (first + i);
+        const auto& state = loop[ch];
+        const Vec2 plates { idle.plates[ch][0], idle.plates[ch][1] };
+        stage[i] = Vec2 { state.interstage[0], state.interstage[1] };
+        stageIn0[i] = splat<Vec2> (k.interstage.b0) * plates;
+        stageIn1[i] = splat<Vec2> (k.interstage.b1) * plates;
+        volts[i] = state.voltage;
+        charge[i] = k.attack * idle.charge[ch];
+        const Vec2 f { idle.lowPassInput[ch][0], idle.lowPassInput[ch][1] };
+        s0[i] = Vec2 { state.lowPass[0][0], state.lowPass[1][0] };
+        s1[i] = Vec2 { state.lowPass[0][1], state.lowPass[1][1] };
+        in0[i] = splat<Vec2> (c[0]) * f;
+        in1[i] = splat<Vec2> (c[1]) * f;
+        in3[i] = splat<Vec2> (c[3]) * f;
+    }
+
+    Vec2 largestStage {}, largestLowPass {};
+    double largestVolts = 0.0;
+    const int instants = numSamples * oversamplingFactor;
+    for (int t = 0; t < instants; ++t)
+        for (int i = 0; i < Channels; ++i)
+        {
+            if (interstage)
+            {
+                const Vec2 h = stageIn0[i] + stage[i];
+                stage[i] = stageIn1[i] - a1 * h;
+                largestStage = maxOf (largestStage, maxOf (h, -h));
+            }
+            if (voltage)
+            {
+                volts[i] = volts[i] + charge[i] - release * volts[i];
+                largestVolts = std::max (largestVolts, std::abs (volts[i]));
+            }
+            if (lowPass)
+            {
+                const Vec2 y = in0[i] + s0[i];
+                s0[i] = in1[i] - c2 * y + s1[i];
+                s1[i] = in3[i] - c4 * y;
+                largestLowPass = maxOf (largestLowPass, maxOf (y, -y));
+            }
+        }
+
+    for (int i = 0; i < Channels; ++i)
+    {
+        auto& state = loop[(std::size_t) (first + i)];
+        state.interstage[0] = stage[i][0];
+        state.interstage[1] = stage[i][1];
+        state.voltage = volts[i];
+        state.lowPass[0][0] = s0[i][0];
+        state.lowPass[1][0] = s0[i][1];
+        state.lowPass[0][1] = s1[i][0];
+        state.lowPass[1][1] = s1[i][1];
+    }
+    const double stageBound = secondPairCentreBound();
+    return std::max (largestStage[0], largestStage[1]) <= stageBound && largestVolts <= loopTailBound
+           && std::max (largestLowPass[0], largestLowPass[1]) <= loopTailBound;
 }
 
 // The input side: silence into the input stage and on into the interpolation history, which

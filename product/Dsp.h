@@ -41,6 +41,21 @@ public:
     double getMeterValue (int index) const noexcept override;
     double getHostMeterValue (int index) const noexcept override;
 
+    // The parts the idle path still computes; none means all it does is repeat a constant output.
+    enum IdlePart
+    {
+        inputStagePart = 1,
+        interstagePart = 2,
+        voltagePart = 4,
+        sideChainLowPassPart = 8,
+        outputStagePart = 16,
+        needlePart = 32
+    };
+
+    // Whether silence is taking the idle path, and which of its parts still move (IdlePart bits).
+    bool isIdle() const noexcept { return idle.active; }
+    int idleMovingParts() const noexcept;
+
 private:
     // The one window tests have into the engine's state.
     friend struct FerrovoxDspProbe;
@@ -127,6 +142,9 @@ private:
     template <typename Sample>
     void runIdleOutput (int numSamples, Sample* const* outputs) noexcept;
     int advanceIdleLoop (int numSamples) noexcept;
+    bool runIdleLoopTail (int numSamples) noexcept;
+    template <int Channels>
+    bool runIdleLoopTailFor (int first, int numSamples) noexcept;
     bool enterIdleLoop (const std::array<TubeLoopState<double>, maxChannels>& next, const double (&halves)[maxChannels][2],
                         const double (&means)[2], const ChannelArray& stageOutput) noexcept;
     void advanceIdleInputSide (int numSamples) noexcept;

@@ -135,3 +135,19 @@ TEST (CircularBuffer, ClearZeroesSamplesAndWritePositions)
             EXPECT_EQ (buffer->getChannelData (ch)[i], 0.0);
     }
 }
+
+// Moving on by a count is the same as that many single steps, across any number of wraps.
+TEST (CircularBuffer, AdvancingByACountIsThatManySteps)
+{
+    for (const long long count : { 0LL, 1LL, 31LL, 32LL, 33LL, 1000003LL, 1LL << 40 })
+    {
+        auto stepped = makeBuffer (1, 32);
+        auto jumped = makeBuffer (1, 32);
+        stepped->advance (0, 5LL);
+        jumped->advance (0, 5LL);
+        for (long long i = 0; i < count % 32; ++i)
+            stepped->advance (0);
+        jumped->advance (0, count);
+        EXPECT_EQ (jumped->getWritePosition (0), stepped->getWritePosition (0)) << count;
+    }
+}

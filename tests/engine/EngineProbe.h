@@ -61,15 +61,7 @@ struct FerrovoxDspProbe
         dsp.idle.allowed = allowed;
         dsp.idle.active = dsp.idle.active && allowed;
     }
-    static bool isIdle (const FerrovoxDsp& dsp) { return dsp.idle.active; }
-    // Whether the idle path still computes any of the loop's self-feeding recurrences,
-    // and whether all it does is repeat a constant output.
-    static bool idleLoopMoving (const FerrovoxDsp& dsp) { return dsp.idle.active && (dsp.idle.interstageMoving || dsp.idle.voltageMoving || dsp.idle.lowPassMoving); }
-    static bool idleAtRest (const FerrovoxDsp& dsp)
-    {
-        const auto& i = dsp.idle;
-        return i.active && ! (i.inputStageMoving || i.interstageMoving || i.voltageMoving || i.lowPassMoving || i.outputMoving || i.needleMoving);
-    }
+    static bool isIdle (const FerrovoxDsp& dsp) { return dsp.isIdle(); }
 
 private:
     static std::size_t slotOf (Value v)

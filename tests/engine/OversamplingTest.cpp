@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 
@@ -85,6 +86,29 @@ TEST (Oversampling, RowsAndDecimatorSumToAboutOne)
         EXPECT_NEAR (std::accumulate (f.down, f.down + 32 * factor + 1, 0.0), 1.0, 2.0e-3);
         for (int n = 32 * factor + 1; n < DSP::maxDecimationTaps; ++n)
             EXPECT_EQ (f.down[n], 0.0);
+    }
+}
+
+// The idle path bounds every interpolated value by the window's largest magnitude times this.
+TEST (Oversampling, PeakGainBoundsEveryPhaseOnItsWorstWindow)
+{
+    for (const int factor : { 1, 2, 4 })
+    {
+        const Filters f (factor);
+        DSP::PolyphaseInterpolator interpolator;
+        interpolator.design (factor, f.up);
+        double worst = 0.0;
+        for (int p = 0; p < factor; ++p)
+        {
+            double window[DSP::interpolationTaps];
+            for (int j = 0; j < DSP::interpolationTaps; ++j)
+                window[DSP::interpolationTaps - 1 - j] = f.up[p][j] < 0.0 ? -1.0 : 1.0;
+            double phases[DSP::maxOversamplingFactor] {};
+            interpolator.interpolate (window + DSP::interpolationTaps - 1, phases);
+            worst = std::max (worst, std::abs (phases[p]));
+        }
+        EXPECT_NEAR (interpolator.peakGain(), worst, 1.0e-12) << factor;
+        EXPECT_GE (interpolator.peakGain(), 1.0) << factor;
     }
 }
 

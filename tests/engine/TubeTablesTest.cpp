@@ -123,6 +123,21 @@ TEST (TubeTables, CentreRowsAreSymmetricSoZeroMapsToZero)
     }
 }
 
+// Silence may leave a residue far below any audible level in front of a table; up to the
+// centre width it must read exactly as zero does, and a few times more must not.
+TEST (TubeTables, InputsWithinTheCentreWidthReadAsZero)
+{
+    for (const auto& tube : tubes)
+    {
+        SCOPED_TRACE (tube.name);
+        const double k = tube.table[0];
+        const double atZero = lookupTubeTable (tube.table, 0.0);
+        for (const double x : { Quill::tubeTableCentreWidth / k, -Quill::tubeTableCentreWidth / k, 1.0e-300 })
+            EXPECT_EQ (lookupTubeTable (tube.table, x), atZero) << x;
+        EXPECT_NE (lookupTubeTable (tube.table, 4.0 * Quill::tubeTableCentreWidth / k), atZero);
+    }
+}
+
 TEST (TubeTables, Bc8NeverFalls)
 {
     const double* t = values (FERROVOX6BC8PLATETABLE);
