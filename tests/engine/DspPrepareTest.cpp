@@ -38,29 +38,16 @@ TEST (DspPrepare, APreparedEngineStandsAtEveryControlsDefault)
     EXPECT_EQ (fresh.getHostMeterValue (0), 0.0);
 }
 
-TEST (DspPrepare, OversamplingKeepsTheTubesNear200Kilohertz)
+// The engine runs the factor its rate asks for (the rule itself is the oversampling's own test),
+// and so never runs its tubes above 200 kHz.
+TEST (DspPrepare, RunsTheOversamplingItsRateAsksFor)
 {
-    const struct
-    {
-        double rate;
-        int factor;
-    } cases[] = {
-        { 22050.0, 4 },
-        { 44100.0, 4 },
-        { 48000.0, 4 },
-        { 49999.0, 4 },
-        { 50000.0, 2 },
-        { 88200.0, 2 },
-        { 96000.0, 2 },
-        { 100000.0, 1 },
-        { 176400.0, 1 },
-        { 192000.0, 1 },
-    };
-    for (const auto& c : cases)
+    for (const double rate : { 22050.0, 44100.0, 48000.0, 49999.0, 50000.0, 96000.0, 100000.0, 192000.0 })
     {
         FerrovoxDsp dsp;
-        dsp.prepareToPlay (c.rate, 512, 2, 2);
-        EXPECT_EQ (Probe::oversamplingFactor (dsp), c.factor) << c.rate;
+        dsp.prepareToPlay (rate, 512, 2, 2);
+        EXPECT_EQ (Probe::oversamplingFactor (dsp), Quill::DSP::oversamplingFactorFor (rate)) << rate;
+        EXPECT_LE (rate * Probe::oversamplingFactor (dsp), 200000.0) << rate;
     }
 }
 
