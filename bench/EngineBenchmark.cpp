@@ -182,14 +182,20 @@ void idleCost (benchmark::internal::Benchmark* b)
     b->Iterations (idleBlocksTimed)->Unit (benchmark::kMicrosecond);
 }
 
-// At 48 kHz from one second to ten minutes of silence; at the other rates once the loop has
-// settled (150 s).
+// At 48 kHz from one second to ten minutes of silence.
 void afterSeconds (benchmark::internal::Benchmark* b)
 {
     idleCost (b);
     b->ArgNames ({ "silent_for_s", "rate" });
     for (const int seconds : { 1, 10, 60, 150, 600 })
         b->Args ({ seconds, (int) idleRate });
+}
+
+// At the other rates, once the loop has settled (150 s).
+void settledAtOtherRates (benchmark::internal::Benchmark* b)
+{
+    idleCost (b);
+    b->ArgNames ({ "silent_for_s", "rate" });
     for (const int rate : { 44100, 96000, 192000 })
         b->Args ({ 150, rate });
 }
@@ -251,6 +257,7 @@ BENCHMARK_TEMPLATE (processEngine, float)->Apply (rates);
 // Idle cost at 48 kHz, stereo, 512 samples, double: flushing as the plug-in does, then without.
 BENCHMARK_TEMPLATE (signalBlocks, true)->Apply (idleCost);
 BENCHMARK_TEMPLATE (silentBlocksAfterMusic, true)->Apply (afterSeconds);
+BENCHMARK_TEMPLATE (silentBlocksAfterMusic, true)->Apply (settledAtOtherRates);
 BENCHMARK_TEMPLATE (signalBlocks, false)->Apply (idleCost);
 BENCHMARK_TEMPLATE (silentBlocksAfterMusic, false)->Apply (afterSeconds);
 

@@ -622,8 +622,7 @@ int FerrovoxDsp::processIdle (int numSamples, const Sample* const* inputs, Sampl
 {
     int length = silentLength (numSamples, inputs);
     length = advanceIdleLoop (length);
-    advanceIdleInputSide (length);
-    runIdleOutput (length, outputs);
+    runIdleSamples (length, outputs);
 
     if (length < numSamples)
         idle.active = false;
@@ -938,10 +937,12 @@ bool FerrovoxDsp::runIdleLoopTailFor (int first, int numSamples) noexcept
            && std::max (largestLowPass[0], largestLowPass[1]) <= loopTailBound;
 }
 
-// The input side: silence into the input stage and on into the interpolation history, which
-// keeps its exact values; the dry delay and the decimation history hold one value throughout,
-// so they only move on.
-void FerrovoxDsp::advanceIdleInputSide (int numSamples) noexcept
+// The input side (silence into the input stage and on into the interpolation history, which
+// keeps its exact values) and the output side (from the constant decimated signal, the dry
+// signal being silence) of the samples, in one pass so that their recurrences overlap. The dry
+// delay and the decimation history hold one value throughout, so they only move on.
+template <typename Sample>
+void FerrovoxDsp::runIdleSamples (int numSamples, Sample* const* outputs) noexcept
 {
     const int channels = processedChannels;
     for (int ch = 0; ch < channels; ++ch)
@@ -951,19 +952,28 @@ void FerrovoxDsp::advanceIdleInputSide (int numSamples) noexcept
     }
 
     const bool pair = usesPairHistory();
-    if (! idle.inputStageMoving)
+    const bool input = idle.inputStageMoving;
+    if (! input)
     {
         if (pair)
             pairHistoryPosition = (pairHistoryPosition + numSamples) % DSP::interpolationTaps;
         else
             for (int ch = 0; ch < channels; ++ch)
                 upsamplingHistory->advance (ch, numSamples);
-        return;
     }
 
+    const bool output = idle.outputMoving;
+    if (! output)
+        for (int ch = 0; ch < channels; ++ch)
+            std::fill (outputs[ch], outputs[ch] + numSamples, (Sample) idle.output[(std::size_t) ch]);
+    if (! (input || output || idle.needleMoving))
+        return;
+
+    const auto& frame = smoother.current;
+    const double scale = meterGain / processedChannels;
     for (int n = 0; n < numSamples; ++n)
     {
-        for (int ch = 0; ch < channels; ++ch)
+        for (int ch = 0; ch < channels && input; ++ch)
         {
             const auto c = (std::size_t) ch;
             const double y = saturation.process<double> (0.0, &inputStage.level[c], &inputStage.highPass[c], SaturationStage::inputRate)
@@ -979,42 +989,22 @@ void FerrovoxDsp::advanceIdleInputSide (int numSamples) noexcept
                 upsamplingHistory->advance (ch);
             }
         }
-        if (pair && ++pairHistoryPosition == DSP::interpolationTaps)
+        if (input && pair && ++pairHistoryPosition == DSP::interpolationTaps)
             pairHistoryPosition = 0;
-    }
-}
 
-// The output side from the constant decimated signal; the dry signal is silence.
-template <typename Sample>
-void FerrovoxDsp::runIdleOutput (int numSamples, Sample* const* outputs) noexcept
-{
-    const int channels = processedChannels;
-    if (! idle.outputMoving)
-    {
-        for (int ch = 0; ch < channels; ++ch)
-            std::fill (outputs[ch], outputs[ch] + numSamples, (Sample) idle.output[(std::size_t) ch]);
-        if (idle.needleMoving)
+        double outSum = idle.outputReading;
+        if (output)
         {
-            const double readings[3] = { 0.0, idle.gainReduction, idle.outputReading };
-            for (int n = 0; n < numSamples; ++n)
-                needle.update (readings, vuMode);
-        }
-        return;
-    }
-
-    const auto& frame = smoother.current;
-    const double scale = meterGain / processedChannels;
-    for (int n = 0; n < numSamples; ++n)
-    {
-        double outSum = 0.0;
-        for (int ch = 0; ch < channels; ++ch)
-        {
-            const auto c = (std::size_t) ch;
-            const double y = saturation.process<double> (idle.decimated[c], &outputStage.level[c], &outputStage.highPass[c],
-                                                         SaturationStage::outputRate);
-            double mixed = 0.0;
-            outputs[ch][n] = (Sample) finishOutput (y, 0.0, frame, mixed);
-            outSum += mixed * scale;
+            outSum = 0.0;
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                const auto c = (std::size_t) ch;
+                const double y = saturation.process<double> (idle.decimated[c], &outputStage.level[c], &outputStage.highPass[c],
+                                                             SaturationStage::outputRate);
+                double mixed = 0.0;
+                outputs[ch][n] = (Sample) finishOutput (y, 0.0, frame, mixed);
+                outSum += mixed * scale;
+            }
         }
         const double readings[3] = { 0.0, idle.gainReduction, outSum };
         needle.update (readings, vuMode);

@@ -140,14 +140,13 @@ private:
     template <typename Sample>
     int silentLength (int numSamples, const Sample* const* inputs) const noexcept;
     template <typename Sample>
-    void runIdleOutput (int numSamples, Sample* const* outputs) noexcept;
+    void runIdleSamples (int numSamples, Sample* const* outputs) noexcept;
     int advanceIdleLoop (int numSamples) noexcept;
     bool runIdleLoopTail (int numSamples) noexcept;
     template <int Channels>
     bool runIdleLoopTailFor (int first, int numSamples) noexcept;
     bool enterIdleLoop (const std::array<TubeLoopState<double>, maxChannels>& next, const double (&halves)[maxChannels][2],
                         const double (&means)[2], const ChannelArray& stageOutput) noexcept;
-    void advanceIdleInputSide (int numSamples) noexcept;
     void tryEnterIdle() noexcept;
     bool controlsAtRest() const noexcept;
     bool inputSideAtRest() const noexcept;
