@@ -717,13 +717,18 @@ double FerrovoxDsp::restInputBound() const noexcept
 // stage's output from now on is its high-pass state decaying.
 bool FerrovoxDsp::inputSideAtRest() const noexcept
 {
-    const double bound = restInputBound();
-    const auto below = [bound] (double x) { return std::abs (x) <= bound; };
+    // Cheapest first: this runs after every block that is not idle.
     for (int ch = 0; ch < processedChannels; ++ch)
     {
         const double* dry = dryDelay->getChannelData (ch);
         if (! std::all_of (dry, dry + dryDelay->getSize(), isPositiveZero))
             return false;
+    }
+
+    const double bound = restInputBound();
+    const auto below = [bound] (double x) { return std::abs (x) <= bound; };
+    for (int ch = 0; ch < processedChannels; ++ch)
+    {
         if (! below (inputStage.highPass[(std::size_t) ch] * SaturationStage::inputScale))
             return false;
         if (! usesPairHistory())
@@ -830,18 +835,20 @@ int FerrovoxDsp::advanceIdleLoop (int numSamples) noexcept
     if (! (idle.interstageMoving || idle.voltageMoving || idle.lowPassMoving))
         return numSamples;
 
-    const auto saved = loop;
+    const auto channels = (std::size_t) processedChannels;
+    std::array<TubeLoopState<double>, maxChannels> saved;
+    std::copy_n (loop.begin(), channels, saved.begin());
     if (runIdleLoopTail (numSamples))
         return numSamples;
 
     // Rare: somewhere in the block a recurrence grows past its bound. Find the sample.
-    loop = saved;
+    std::copy_n (saved.begin(), channels, loop.begin());
     for (int n = 0; n < numSamples; ++n)
     {
-        const auto before = loop;
+        std::copy_n (loop.begin(), channels, saved.begin());
         if (! runIdleLoopTail (1))
         {
-            loop = before;
+            std::copy_n (saved.begin(), channels, loop.begin());
             return n;
         }
     }
@@ -860,9 +867,9 @@ bool FerrovoxDsp::runIdleLoopTail (int numSamples) noexcept
     return within;
 }
 
-// The same operations as the loop's interstage high-pass, control voltage and side-chain
-// low-pass, with the products of their constant inputs taken once; each half in one lane.
-// Returns whether every value stayed within its bound.
+// The loop's interstage high-pass, control voltage and side-chain low-pass steps, with the
+// products of their constant inputs taken once; each half in one lane. Returns whether every
+// value stayed within its bound.
 template <int Channels>
 bool FerrovoxDsp::runIdleLoopTailFor (int first, int numSamples) noexcept
 {
@@ -871,12 +878,12 @@ bool FerrovoxDsp::runIdleLoopTailFor (int first, int numSamples) noexcept
     const bool interstage = idle.interstageMoving, voltage = idle.voltageMoving, lowPass = idle.lowPassMoving;
     const auto& k = loopCoefficients;
     const double* c = &smoother.current[scLowPass];
-    const Vec2 a1 = splat<Vec2> (k.interstage.a1), c2 = splat<Vec2> (c[2]), c4 = splat<Vec2> (c[4]);
+    const Vec2 stageA1 = splat<Vec2> (k.interstage.a1), lowPassA1 = splat<Vec2> (c[2]), lowPassA2 = splat<Vec2> (c[4]);
     const double release = k.release;
 
     Vec2 stage[Channels], stageIn0[Channels], stageIn1[Channels];
     double volts[Channels], charge[Channels];
-    Vec2 s0[Channels], s1[Channels], in0[Channels], in1[Channels], in3[Channels];
+    Vec2 lowPassState[Channels][2], lowPassIn[Channels][3];
     for (int i = 0; i < Channels; ++i)
     {
         const auto ch = (std::size_t) (first + i);
@@ -888,11 +895,11 @@ bool FerrovoxDsp::runIdleLoopTailFor (int first, int numSamples) noexcept
         volts[i] = state.voltage;
         charge[i] = k.attack * idle.charge[ch];
         const Vec2 f { idle.lowPassInput[ch][0], idle.lowPassInput[ch][1] };
-        s0[i] = Vec2 { state.lowPass[0][0], state.lowPass[1][0] };
-        s1[i] = Vec2 { state.lowPass[0][1], state.lowPass[1][1] };
-        in0[i] = splat<Vec2> (c[0]) * f;
-        in1[i] = splat<Vec2> (c[1]) * f;
-        in3[i] = splat<Vec2> (c[3]) * f;
+        for (int w = 0; w < 2; ++w)
+            lowPassState[i][w] = Vec2 { state.lowPass[0][w], state.lowPass[1][w] };
+        lowPassIn[i][0] = splat<Vec2> (c[0]) * f;
+        lowPassIn[i][1] = splat<Vec2> (c[1]) * f;
+        lowPassIn[i][2] = splat<Vec2> (c[3]) * f;
     }
 
     Vec2 largestStage {}, largestLowPass {};
@@ -903,20 +910,17 @@ bool FerrovoxDsp::runIdleLoopTailFor (int first, int numSamples) noexcept
         {
             if (interstage)
             {
-                const Vec2 h = stageIn0[i] + stage[i];
-                stage[i] = stageIn1[i] - a1 * h;
+                const Vec2 h = stepInterstage (stageIn0[i], stageIn1[i], stageA1, stage[i]);
                 largestStage = maxOf (largestStage, maxOf (h, -h));
             }
             if (voltage)
             {
-                volts[i] = volts[i] + charge[i] - release * volts[i];
+                volts[i] = stepControlVoltage (volts[i], charge[i], release);
                 largestVolts = std::max (largestVolts, std::abs (volts[i]));
             }
             if (lowPass)
             {
-                const Vec2 y = in0[i] + s0[i];
-                s0[i] = in1[i] - c2 * y + s1[i];
-                s1[i] = in3[i] - c4 * y;
+                const Vec2 y = stepSection (lowPassIn[i][0], lowPassIn[i][1], lowPassIn[i][2], lowPassA1, lowPassA2, lowPassState[i]);
                 largestLowPass = maxOf (largestLowPass, maxOf (y, -y));
             }
         }
@@ -927,10 +931,11 @@ bool FerrovoxDsp::runIdleLoopTailFor (int first, int numSamples) noexcept
         state.interstage[0] = stage[i][0];
         state.interstage[1] = stage[i][1];
         state.voltage = volts[i];
-        state.lowPass[0][0] = s0[i][0];
-        state.lowPass[1][0] = s0[i][1];
-        state.lowPass[0][1] = s1[i][0];
-        state.lowPass[1][1] = s1[i][1];
+        for (int w = 0; w < 2; ++w)
+        {
+            state.lowPass[0][w] = lowPassState[i][w][0];
+            state.lowPass[1][w] = lowPassState[i][w][1];
+        }
     }
     const double stageBound = secondPairCentreBound();
     return std::max (largestStage[0], largestStage[1]) <= stageBound && largestVolts <= loopTailBound

@@ -98,14 +98,22 @@ struct TubeLoopControls
     const double* lowPass;
 };
 
+// The interstage high-pass of one half, given its input's products b0·plate and b1·plate (the
+// idle path takes them once, its input holding still).
+template <typename Lane>
+[[gnu::always_inline]] inline Lane stepInterstage (Lane b0Plate, Lane b1Plate, Lane a1, Lane& state) noexcept
+{
+    const Lane h = b0Plate + state;
+    state = b1Plate - a1 * h;
+    return h;
+}
+
 // The interstage high-pass of one half, from the first pair's plate output.
 template <typename Lane>
 [[gnu::always_inline]] inline Lane runInterstage (const CoefficientSet& c, Lane plate, Lane& state) noexcept
 {
     using DSP::splat;
-    const Lane h = splat<Lane> (c.b0) * plate + state;
-    state = splat<Lane> (c.b1) * plate - splat<Lane> (c.a1) * h;
-    return h;
+    return stepInterstage (splat<Lane> (c.b0) * plate, splat<Lane> (c.b1) * plate, splat<Lane> (c.a1), state);
 }
 
 // The two tube pairs. Returns the stage output o2 - o1 and each half's output; `gain` is the
@@ -136,15 +144,23 @@ template <typename Lane>
     return halves[1] - halves[0];
 }
 
+// Transposed direct form II, given the input's products b0·x, b1·x, b2·x (the idle path takes
+// them once, its input holding still).
+template <typename Lane>
+[[gnu::always_inline]] inline Lane stepSection (Lane b0x, Lane b1x, Lane b2x, Lane a1, Lane a2, Lane (&state)[2]) noexcept
+{
+    const Lane y = b0x + state[0];
+    state[0] = b1x - a1 * y + state[1];
+    state[1] = b2x - a2 * y;
+    return y;
+}
+
 // Transposed direct form II, coefficients b0, b1, a1, b2, a2.
 template <typename Lane>
 [[gnu::always_inline]] inline Lane runSection (const double* c, Lane x, Lane (&state)[2]) noexcept
 {
     using DSP::splat;
-    const Lane y = splat<Lane> (c[0]) * x + state[0];
-    state[0] = splat<Lane> (c[1]) * x - splat<Lane> (c[2]) * y + state[1];
-    state[1] = splat<Lane> (c[3]) * x - splat<Lane> (c[4]) * y;
-    return y;
+    return stepSection (splat<Lane> (c[0]) * x, splat<Lane> (c[1]) * x, splat<Lane> (c[3]) * x, splat<Lane> (c[2]), splat<Lane> (c[4]), state);
 }
 
 // One half of the stage mixed with the channel mean of that half, as the link control sets.
@@ -163,12 +179,19 @@ inline Lane rectify (Lane d) noexcept
     return t * t;
 }
 
+// The control voltage one instant on, given the charge already scaled by the attack.
+template <typename Lane>
+[[gnu::always_inline]] inline Lane stepControlVoltage (Lane voltage, Lane attackCharge, Lane release) noexcept
+{
+    return voltage + attackCharge - release * voltage;
+}
+
 // The control voltage one instant on: charged by the rectifiers, discharging on its own.
 template <typename Lane>
 inline Lane nextControlVoltage (const TubeLoopCoefficients& k, Lane voltage, Lane charge) noexcept
 {
     using DSP::splat;
-    return voltage + splat<Lane> (k.attack) * charge - splat<Lane> (k.release) * voltage;
+    return stepControlVoltage (voltage, splat<Lane> (k.attack) * charge, splat<Lane> (k.release));
 }
 
 // The side-chain: each half linked with the channel mean of that half, filtered, rectified into
