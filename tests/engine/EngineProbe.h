@@ -63,6 +63,28 @@ struct FerrovoxDspProbe
     }
     static bool isIdle (const FerrovoxDsp& dsp) { return dsp.isIdle(); }
 
+    // Every running value of the loop, for comparing two engines bit for bit.
+    static std::vector<double> loopState (const FerrovoxDsp& dsp)
+    {
+        std::vector<double> values;
+        for (int ch = 0; ch < dsp.processedChannels; ++ch)
+        {
+            const auto& s = dsp.loop[(std::size_t) ch];
+            values.push_back (s.voltage);
+            for (int h = 0; h < 2; ++h)
+                values.insert (values.end(), { s.interstage[h], s.detector[h], s.highPass[h][0], s.highPass[h][1], s.lowPass[h][0], s.lowPass[h][1] });
+        }
+        return values;
+    }
+
+    // A stray value into each half's side-chain low-pass state.
+    static void nudgeSideChainLowPass (FerrovoxDsp& dsp, double amount)
+    {
+        for (int ch = 0; ch < dsp.processedChannels; ++ch)
+            for (auto& state : dsp.loop[(std::size_t) ch].lowPass)
+                state[1] += amount;
+    }
+
 private:
     static std::size_t slotOf (Value v)
     {

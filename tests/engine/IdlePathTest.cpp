@@ -133,7 +133,15 @@ public:
         ++nextSilence;
     }
 
+    void silence (int blocks)
+    {
+        for (int b = 0; b < blocks; ++b)
+            silentBlock();
+    }
+
     void change (Control control, float value) { harness.dsp.parameterChanged ((int) control, value); }
+
+    Quill::FerrovoxDsp& engine() { return harness.dsp; }
 
     void impulse (int offset, double value)
     {
@@ -256,5 +264,39 @@ TEST_P (IdlePath, GivesTheBitsOfFullProcessing)
 }
 
 INSTANTIATE_TEST_SUITE_P (Engine, IdlePath, ::testing::ValuesIn (rows()), [] (const auto& info) { return info.param.name; });
+
+// A loop recurrence the idle path computes alone grows past its bound: the full path takes over
+// from that sample, with every state where full processing has it.
+TEST (IdlePathHandover, LeavesWhereTheSideChainLowPassOutgrowsItsBound)
+{
+    const Quill::DSP::DenormalMode flushToZero (true);
+    // Far above the 2^-60 the low-pass may reach alone, far below anything audible.
+    constexpr double stray = 1.0e-12;
+    constexpr int blocksAfter = 200;
+    const Row row { "Default_48000", 48000.0, 2, {} };
+
+    ScriptRun idle (row, true, {});
+    idle.music (1.0);
+    idle.silence();
+    ASSERT_TRUE (idle.reachedIdle);
+    ASSERT_NE (idle.engine().idleMovingParts() & Quill::FerrovoxDsp::sideChainLowPassPart, 0) << "the low-pass must still be moving";
+
+    ScriptRun full (row, false, idle.silenceBlocks);
+    full.music (1.0);
+    full.silence();
+    ASSERT_EQ (Probe::loopState (idle.engine()), Probe::loopState (full.engine()));
+
+    Probe::nudgeSideChainLowPass (idle.engine(), stray);
+    Probe::nudgeSideChainLowPass (full.engine(), stray);
+    // The stray value moves the detector's bias: an idle path that went on alone would miss it.
+    idle.silence (1);
+    full.silence (1);
+    EXPECT_EQ (Probe::loopState (idle.engine()), Probe::loopState (full.engine()));
+
+    idle.silence (blocksAfter);
+    full.silence (blocksAfter);
+    EXPECT_EQ (Probe::loopState (idle.engine()), Probe::loopState (full.engine()));
+    EXPECT_EQ (idle.blockHashes, full.blockHashes);
+}
 
 } // namespace
