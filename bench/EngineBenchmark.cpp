@@ -9,6 +9,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -175,6 +176,8 @@ void silentBlocksAfterMusic (benchmark::State& state)
     for (auto _ : state)
         silentBlock();
     setCostCounters (state, rate);
+    // Which parts the idle path still computes at the end (the engine's IdlePart bits), -1 off it.
+    state.counters["idle_parts"] = dsp.isIdle() ? dsp.idleMovingParts() : -1;
 }
 
 void idleCost (benchmark::internal::Benchmark* b)
@@ -199,11 +202,24 @@ void settledAtOtherRates (benchmark::internal::Benchmark* b)
     for (const int rate : { 44100, 96000, 192000 })
         b->Args ({ 150, rate });
 }
+
+// At every rate, twenty minutes on: the saturation stages' slow level (a 1.3 s leak from full
+// scale) has reached the flush by then, and what still moves is the loop's side-chain low-pass
+// and the needle.
+void longAfterAtEveryRate (benchmark::internal::Benchmark* b)
+{
+    idleCost (b);
+    b->ArgNames ({ "silent_for_s", "rate" });
+    for (const int rate : { 44100, 48000, 96000, 192000 })
+        b->Args ({ 1200, rate });
+}
+
 // A host runs its track list on one thread, each instance's block after the other's. Every
-// instance plays the programme, or one in eight does and the rest have been silent for half a
-// minute, long enough for the idle path; the counter is the time per instance and block, to set
-// against a single instance.
-constexpr int silentSeconds = 30;
+// instance plays the programme, or one in eight does and the rest have been silent for a minute
+// and a half, long enough for the idle path at this setting (it takes it between 10 and 60 s
+// after the music); the counters are the time per instance and block, to set against a single
+// instance, and how many instances are on the idle path.
+constexpr int silentSeconds = 90;
 
 template <bool allPlaying>
 void instancesInTurn (benchmark::State& state)
@@ -240,6 +256,7 @@ void instancesInTurn (benchmark::State& state)
 
     for (auto _ : state)
         runAll (false);
+    state.counters["idle_instances"] = (double) std::count_if (engines.begin(), engines.end(), [] (const auto& e) { return e->isIdle(); });
     state.counters["per_instance"] = benchmark::Counter ((double) count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
@@ -258,6 +275,7 @@ BENCHMARK_TEMPLATE (processEngine, float)->Apply (rates);
 BENCHMARK_TEMPLATE (signalBlocks, true)->Apply (idleCost);
 BENCHMARK_TEMPLATE (silentBlocksAfterMusic, true)->Apply (afterSeconds);
 BENCHMARK_TEMPLATE (silentBlocksAfterMusic, true)->Apply (settledAtOtherRates);
+BENCHMARK_TEMPLATE (silentBlocksAfterMusic, true)->Apply (longAfterAtEveryRate);
 BENCHMARK_TEMPLATE (signalBlocks, false)->Apply (idleCost);
 BENCHMARK_TEMPLATE (silentBlocksAfterMusic, false)->Apply (afterSeconds);
 
