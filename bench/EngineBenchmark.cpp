@@ -217,8 +217,9 @@ void longAfterAtEveryRate (benchmark::internal::Benchmark* b)
 // A host runs its track list on one thread, each instance's block after the other's. Every
 // instance plays the programme, or one in eight does and the rest have been silent for a minute
 // and a half, long enough for the idle path at this setting (it takes it between 10 and 60 s
-// after the music); the counters are the time per instance and block, to set against a single
-// instance, and how many instances are on the idle path.
+// after the music); the counters are the time per instance and block, to set against single
+// instances (one playing, one silent: the runs with one instance), and how many instances are
+// on the idle path.
 constexpr int silentSeconds = 90;
 
 template <bool allPlaying>
@@ -235,7 +236,8 @@ void instancesInTurn (benchmark::State& state)
     }
     Programme<double> programme (idleRate);
     Block<double> music;
-    const auto playsMusic = [] (int i) { return allPlaying || i % 8 == 0; };
+    // The last of every eight plays, so that a single instance of the mixed runs is a silent one.
+    const auto playsMusic = [] (int i) { return allPlaying || i % 8 == 7; };
     const auto runAll = [&] (bool everyonePlays) {
         programme.next (music);
         for (int i = 0; i < count; ++i)
@@ -260,9 +262,12 @@ void instancesInTurn (benchmark::State& state)
     state.counters["per_instance"] = benchmark::Counter ((double) count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// Every count times the same blocks of the programme, whose cost varies along it.
+constexpr int instanceBlocksTimed = 400;
+
 void instanceCounts (benchmark::internal::Benchmark* b)
 {
-    b->ArgName ("instances")->Unit (benchmark::kMicrosecond);
+    b->ArgName ("instances")->Unit (benchmark::kMicrosecond)->Iterations (instanceBlocksTimed);
     for (const int count : { 1, 8, 32, 128 })
         b->Arg (count);
 }
