@@ -942,6 +942,23 @@ bool FerrovoxDsp::runIdleLoopTailFor (int first, int numSamples) noexcept
            && std::max (largestLowPass[0], largestLowPass[1]) <= loopTailBound;
 }
 
+// One silent sample into the input stage, as it goes on into the interpolation history.
+[[gnu::always_inline]] inline double FerrovoxDsp::idleInputSample (double& level, double& highPass) const noexcept
+{
+    return saturation.process<double> (0.0, &level, &highPass, SaturationStage::inputRate) * SaturationStage::inputScale;
+}
+
+// One sample of channel `c`'s output side from the constant decimated signal, the dry signal
+// being silence; adds its share of the output reading to `reading`.
+[[gnu::always_inline]] inline double FerrovoxDsp::idleOutputSample (std::size_t c, double& level, double& highPass, const Smoother::Frame& frame, double scale, double& reading) const noexcept
+{
+    const double y = saturation.process<double> (idle.decimated[c], &level, &highPass, SaturationStage::outputRate);
+    double mixed = 0.0;
+    const double out = finishOutput (y, 0.0, frame, mixed);
+    reading += mixed * scale;
+    return out;
+}
+
 // The input side (silence into the input stage and on into the interpolation history, which
 // keeps its exact values) and the output side (from the constant decimated signal, the dry
 // signal being silence) of the samples, in one pass so that their recurrences overlap. The dry
@@ -981,8 +998,7 @@ void FerrovoxDsp::runIdleSamples (int numSamples, Sample* const* outputs) noexce
         for (int ch = 0; ch < channels && input; ++ch)
         {
             const auto c = (std::size_t) ch;
-            const double y = saturation.process<double> (0.0, &inputStage.level[c], &inputStage.highPass[c], SaturationStage::inputRate)
-                             * SaturationStage::inputScale;
+            const double y = idleInputSample (inputStage.level[c], inputStage.highPass[c]);
             if (pair)
             {
                 pairHistory[pairHistoryPosition][ch] = y;
@@ -1004,11 +1020,7 @@ void FerrovoxDsp::runIdleSamples (int numSamples, Sample* const* outputs) noexce
             for (int ch = 0; ch < channels; ++ch)
             {
                 const auto c = (std::size_t) ch;
-                const double y = saturation.process<double> (idle.decimated[c], &outputStage.level[c], &outputStage.highPass[c],
-                                                             SaturationStage::outputRate);
-                double mixed = 0.0;
-                outputs[ch][n] = (Sample) finishOutput (y, 0.0, frame, mixed);
-                outSum += mixed * scale;
+                outputs[ch][n] = (Sample) idleOutputSample (c, outputStage.level[c], outputStage.highPass[c], frame, scale, outSum);
             }
         }
         const double readings[3] = { 0.0, idle.gainReduction, outSum };
@@ -1030,7 +1042,7 @@ void FerrovoxDsp::updateIdleParts() noexcept
             const auto c = (std::size_t) ch;
             double level = inputStage.level[c];
             double highPass = inputStage.highPass[c];
-            const double y = saturation.process<double> (0.0, &level, &highPass, SaturationStage::inputRate) * SaturationStage::inputScale;
+            const double y = idleInputSample (level, highPass);
             rests = sameBits (level, inputStage.level[c]) && sameBits (highPass, inputStage.highPass[c]);
             const auto same = [y] (double x) { return sameBits (x, y); };
             if (pair)
@@ -1092,11 +1104,8 @@ void FerrovoxDsp::updateIdleParts() noexcept
             const auto c = (std::size_t) ch;
             double level = outputStage.level[c];
             double highPass = outputStage.highPass[c];
-            const double y = saturation.process<double> (idle.decimated[c], &level, &highPass, SaturationStage::outputRate);
+            idle.output[c] = idleOutputSample (c, level, highPass, frame, scale, outSum);
             rests = rests && sameBits (level, outputStage.level[c]) && sameBits (highPass, outputStage.highPass[c]);
-            double mixed = 0.0;
-            idle.output[c] = finishOutput (y, 0.0, frame, mixed);
-            outSum += mixed * scale;
         }
         idle.outputReading = outSum;
         idle.outputMoving = ! rests;

@@ -151,6 +151,8 @@ private:
     bool controlsAtRest() const noexcept;
     bool inputSideAtRest() const noexcept;
     void updateIdleParts() noexcept;
+    double idleInputSample (double& level, double& highPass) const noexcept;
+    double idleOutputSample (std::size_t c, double& level, double& highPass, const Smoother::Frame& frame, double scale, double& reading) const noexcept;
     double restInputBound() const noexcept;
     static double secondPairCentreBound() noexcept;
     bool usesPairHistory() const noexcept;
