@@ -670,7 +670,7 @@ void FerrovoxDsp::tryEnterIdle() noexcept
         stageOutput[c] = runSideChain (loopCoefficients, controls, halves[ch], means, stageOutput[c], next[c], &charge[c]);
     }
     idle.charge = charge;
-    if (! enterIdleLoop (next, halves, means, stageOutput))
+    if (! enterIdleLoop (controls, next, halves, means, stageOutput))
         return;
 
     // The decimator's window holds nothing but the resting stage output, so every decimated
@@ -750,11 +750,9 @@ bool FerrovoxDsp::inputSideAtRest() const noexcept
 // stays within the second pair's table centre; the control voltage, which the first pair's bias
 // then ignores and the detector subtracts from a bias above 4 V; and, with listen off, the
 // side-chain low-pass. Sets which of them still move.
-bool FerrovoxDsp::enterIdleLoop (const std::array<TubeLoopState<double>, maxChannels>& next, const double (&halves)[maxChannels][2],
-                                 const double (&means)[2], const ChannelArray& stageOutput) noexcept
+bool FerrovoxDsp::enterIdleLoop (const TubeLoopControls& controls, const std::array<TubeLoopState<double>, maxChannels>& next,
+                                 const double (&halves)[maxChannels][2], const double (&means)[2], const ChannelArray& stageOutput) noexcept
 {
-    const auto& frame = smoother.current;
-    const TubeLoopControls controls = loopControls (frame);
     const auto small = [] (double x) { return std::abs (x) <= loopTailBound; };
     const double interstageBound = secondPairCentreBound();
     bool interstageRests = true;
@@ -796,7 +794,7 @@ bool FerrovoxDsp::enterIdleLoop (const std::array<TubeLoopState<double>, maxChan
     if (! lowPassRests)
     {
         // With listen on, the low-pass is the output.
-        if (frame[listen] != 0.0)
+        if (controls.listen != 0.0)
             return false;
         for (int ch = 0; ch < processedChannels; ++ch)
         {

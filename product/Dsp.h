@@ -145,8 +145,8 @@ private:
     bool runIdleLoopTail (int numSamples) noexcept;
     template <int Channels>
     bool runIdleLoopTailFor (int first, int numSamples) noexcept;
-    bool enterIdleLoop (const std::array<TubeLoopState<double>, maxChannels>& next, const double (&halves)[maxChannels][2],
-                        const double (&means)[2], const ChannelArray& stageOutput) noexcept;
+    bool enterIdleLoop (const TubeLoopControls& controls, const std::array<TubeLoopState<double>, maxChannels>& next,
+                        const double (&halves)[maxChannels][2], const double (&means)[2], const ChannelArray& stageOutput) noexcept;
     void tryEnterIdle() noexcept;
     bool controlsAtRest() const noexcept;
     bool inputSideAtRest() const noexcept;
