@@ -3,14 +3,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <map>
 
 namespace Quill::HostTest
 {
 
 namespace
 {
-// Lives between the environment's set-up and tear-down, inside the framework's lifetime.
-std::unique_ptr<juce::AudioPluginFormatManager> manager;
+// One host per format, made when first asked for; lives between the environment's set-up and
+// tear-down, inside the framework's lifetime.
+std::map<Format, std::unique_ptr<Hosting::PluginHost>> hosts;
 
 const auto* const environment = ::testing::AddGlobalTestEnvironment (new JuceEnvironment);
 } // namespace
@@ -36,77 +38,39 @@ void JuceEnvironment::SetUp()
 
 void JuceEnvironment::TearDown()
 {
-    manager.reset();
+    hosts.clear();
     initialiser.reset();
     std::error_code ignored;
     std::filesystem::remove_all (home, ignored);
 }
 
-void pumpMessages (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
-const char* formatName (Format format)
-{
-    return format == Format::vst3 ? "VST3" : "LV2";
-}
-
 namespace
 {
-juce::AudioPluginFormatManager& formatManager()
+// The built bundle of each format, and which plug-in in it.
+Hosting::PluginHost& hostFor (Format format)
 {
-    if (manager == nullptr)
-    {
-        manager = std::make_unique<juce::AudioPluginFormatManager>();
-        manager->addFormat (new juce::VST3PluginFormat());
-        manager->addFormat (new juce::LV2PluginFormat());
-    }
-    return *manager;
-}
-
-juce::AudioPluginFormat* findFormat (Format format)
-{
-    for (auto* f : formatManager().getFormats())
-        if (f->getName() == formatName (format))
-            return f;
-    return nullptr;
+    auto& host = hosts[format];
+    if (host == nullptr)
+        host = format == Format::lv2 ? std::make_unique<Hosting::PluginHost> (FERROVOX_LV2_BUNDLE, FERROVOX_LV2_URI)
+                                     : std::make_unique<Hosting::PluginHost> (FERROVOX_VST3_BUNDLE, "");
+    return *host;
 }
 } // namespace
 
 std::unique_ptr<juce::AudioPluginInstance> loadPlugin (Format format, juce::PluginDescription* description)
 {
-    auto* pluginFormat = findFormat (format);
-    if (pluginFormat == nullptr)
+    try
     {
-        ADD_FAILURE() << "no " << formatName (format) << " hosting in this build";
+        auto& host = hostFor (format);
+        if (description != nullptr)
+            *description = host.getDescription();
+        return host.create (sampleRate, blockSize);
+    }
+    catch (const Hosting::LoadError& e)
+    {
+        ADD_FAILURE() << formatName (format) << ": " << e.what();
         return {};
     }
-
-    juce::String identifier = FERROVOX_VST3_BUNDLE;
-    if (format == Format::lv2)
-    {
-        const auto bundleFolder = std::filesystem::path (FERROVOX_LV2_BUNDLE).parent_path();
-        pluginFormat->searchPathsForPlugins (juce::FileSearchPath (bundleFolder.string()), false, false);
-        identifier = FERROVOX_LV2_URI;
-    }
-
-    juce::OwnedArray<juce::PluginDescription> types;
-    pluginFormat->findAllTypesForFile (types, identifier);
-    if (types.size() != 1)
-    {
-        ADD_FAILURE() << formatName (format) << ": expected one plug-in in " << identifier << ", found " << types.size();
-        return {};
-    }
-
-    if (description != nullptr)
-        *description = *types[0];
-
-    juce::String error;
-    auto instance = formatManager().createPluginInstance (*types[0], sampleRate, blockSize, error);
-    if (instance == nullptr)
-        ADD_FAILURE() << formatName (format) << ": cannot load " << identifier << ": " << error;
-    return instance;
 }
 
 juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& processor, const juce::String& name)

@@ -1,6 +1,9 @@
 #pragma once
 
-// Loads the built plug-in bundles the way a DAW does, through the framework's hosting classes.
+// Loads the built plug-in bundles the way a DAW does, through the hosting layer the tests share
+// with quill-validate (tools/plugin-host).
+
+#include "PluginHost.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
@@ -28,15 +31,13 @@ struct JuceEnvironment : ::testing::Environment
 };
 
 // Lets the message loop deliver what the hosted plug-in posted (latency and parameter changes).
-void pumpMessages (int milliseconds = 50);
-
-enum class Format
+inline void pumpMessages (int milliseconds = 50)
 {
-    vst3,
-    lv2
-};
+    Hosting::pumpMessages (milliseconds);
+}
 
-const char* formatName (Format format);
+using Hosting::Format;
+using Hosting::formatName;
 
 std::unique_ptr<juce::AudioPluginInstance> loadPlugin (Format format, juce::PluginDescription* description = nullptr);
 

@@ -3,7 +3,7 @@
 // What a check is, and what it is given to work with.
 
 #include "Options.h"
-#include "PluginHost.h"
+#include "Hosting.h"
 
 #include <random>
 #include <stdexcept>

@@ -3,7 +3,7 @@
 
 #include "Check.h"
 #include "Options.h"
-#include "PluginHost.h"
+#include "Hosting.h"
 #include "Render.h"
 #include "WindowManagerAtoms.h"
 

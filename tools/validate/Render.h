@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Options.h"
-#include "PluginHost.h"
+#include "Hosting.h"
 
 #include <stdexcept>
 

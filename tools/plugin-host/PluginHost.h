@@ -1,7 +1,8 @@
 #pragma once
 
-// Finds one plug-in in a VST3 or LV2 bundle and makes instances of it through the framework's
-// hosting classes, on the message thread, as a DAW does.
+// Loads built plug-in bundles the way a DAW does, through the framework's hosting classes: the
+// one hosting layer of quill-validate and of the host tests. Everything here runs on the message
+// thread.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -9,7 +10,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace Quill::Validate
+namespace Quill::Hosting
 {
 
 struct LoadError : std::runtime_error
@@ -23,21 +24,26 @@ enum class Format
     lv2
 };
 
+const char* formatName (Format format);
+
+// Finds one plug-in in a bundle and makes instances of it.
 class PluginHost
 {
 public:
-    // Throws LoadError when the bundle holds no plug-in, or more than one and none is named.
+    // `pluginId` picks one of several plug-ins: a VST3's name, an LV2's URI; empty for the only
+    // one. Throws LoadError when the bundle holds no plug-in, or more than one and none is named.
     PluginHost (const std::string& bundle, const std::string& pluginId);
 
     Format getFormat() const { return format; }
-    const char* getFormatName() const { return format == Format::vst3 ? "VST3" : "LV2"; }
+    const char* getFormatName() const { return formatName (format); }
     const juce::PluginDescription& getDescription() const { return description; }
 
     // Whether the format's wrapper, not the plug-in's own code, added and answers for this
     // parameter: the VST3 wrapper's bypass switch and program selector.
     bool isWrapperParameter (const juce::AudioProcessorParameter& parameter) const;
 
-    // A new instance; throws LoadError when the framework cannot make one.
+    // A new instance; throws LoadError when the framework cannot make one. Instances must go
+    // before their host.
     std::unique_ptr<juce::AudioPluginInstance> create (double sampleRate = 48000.0, int blockSize = 512);
 
 private:
@@ -56,4 +62,4 @@ void pumpMessages (int milliseconds);
 // URIs of the plug-ins an LV2 bundle's manifest declares, resolved against the bundle.
 juce::StringArray lv2PluginUris (const juce::File& bundle);
 
-} // namespace Quill::Validate
+} // namespace Quill::Hosting

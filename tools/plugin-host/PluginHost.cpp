@@ -2,8 +2,13 @@
 
 #include <regex>
 
-namespace Quill::Validate
+namespace Quill::Hosting
 {
+
+const char* formatName (Format format)
+{
+    return format == Format::vst3 ? "VST3" : "LV2";
+}
 
 void pumpMessages (int milliseconds)
 {
@@ -108,4 +113,4 @@ std::unique_ptr<juce::AudioPluginInstance> PluginHost::create (double sampleRate
     return instance;
 }
 
-} // namespace Quill::Validate
+} // namespace Quill::Hosting
