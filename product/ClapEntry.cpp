@@ -14,8 +14,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <clap/clap.h>
 #include <clap-juce-extensions/clap-juce-extensions.h>
+#include <clap/clap.h>
 
 #include <array>
 #include <atomic>
@@ -28,8 +28,9 @@ extern const clap_plugin_entry quill_wrapped_clap_entry;
 
 // The product's createPluginFilter(), reached through the linker's --wrap: the wrapper's call to it
 // comes here first, so that the proxy learns which processor the wrapper made.
-juce::AudioProcessor* __real__Z18createPluginFilterv();
-juce::AudioProcessor* __wrap__Z18createPluginFilterv();
+// The linker's --wrap names these; they cannot be named otherwise.
+juce::AudioProcessor* __real__Z18createPluginFilterv(); // NOLINT(bugprone-reserved-identifier)
+juce::AudioProcessor* __wrap__Z18createPluginFilterv(); // NOLINT(bugprone-reserved-identifier)
 }
 
 namespace
@@ -111,7 +112,7 @@ struct Proxy
     }
 
     template <typename Sample>
-    void processBypassed (const clap_process& process, Sample** (*channels) (const clap_audio_buffer&))
+    void processBypassed (const clap_process& process, Sample** (*channels) (const clap_audio_buffer&) )
     {
         // As the wrapper hands audio to the processor: the outputs' channels, each input copied
         // into the output channel of the same number, further inputs after them.
@@ -316,7 +317,7 @@ const void* getFactory (const char* id)
 
 extern "C"
 {
-juce::AudioProcessor* __wrap__Z18createPluginFilterv()
+juce::AudioProcessor* __wrap__Z18createPluginFilterv() // NOLINT(bugprone-reserved-identifier)
 {
     lastCreatedProcessor = __real__Z18createPluginFilterv();
     return lastCreatedProcessor;

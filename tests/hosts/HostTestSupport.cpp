@@ -51,8 +51,12 @@ Hosting::PluginHost& hostFor (Format format)
 {
     auto& host = hosts[format];
     if (host == nullptr)
-        host = format == Format::lv2 ? std::make_unique<Hosting::PluginHost> (FERROVOX_LV2_BUNDLE, FERROVOX_LV2_URI)
-                                     : std::make_unique<Hosting::PluginHost> (FERROVOX_VST3_BUNDLE, "");
+        switch (format)
+        {
+            case Format::vst3: host = std::make_unique<Hosting::PluginHost> (FERROVOX_VST3_BUNDLE, ""); break;
+            case Format::lv2: host = std::make_unique<Hosting::PluginHost> (FERROVOX_LV2_BUNDLE, FERROVOX_LV2_URI); break;
+            case Format::clap: host = std::make_unique<Hosting::PluginHost> (FERROVOX_CLAP_FILE, ""); break;
+        }
     return *host;
 }
 } // namespace
@@ -81,24 +85,56 @@ juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& processor, c
     return nullptr;
 }
 
-juce::String savedPluginXml (juce::AudioPluginInstance& plugin)
+namespace
+{
+constexpr const char* vst3StateTag = "VST3PluginState";
+constexpr const char* vst3ComponentTag = "IComponent";
+// The plug-in's envelope: a 4-byte magic number, the 4-byte length of the XML text, the text and
+// a zero byte.
+constexpr size_t envelopeHeader = 8;
+} // namespace
+
+juce::MemoryBlock pluginState (juce::AudioPluginInstance& plugin)
 {
     juce::MemoryBlock state;
     plugin.getStateInformation (state);
+    if (plugin.getPluginDescription().pluginFormatName != "VST3")
+        return state;
 
-    // The host's envelope holds the plug-in component's state as base64, and that is the
-    // plug-in's own envelope around its XML.
+    // The VST3 host's envelope holds the plug-in component's state as base64: the plug-in's own
+    // envelope, followed by what the framework's VST3 wrapper adds of its own.
     const auto hostXml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
-    if (hostXml == nullptr)
-        return {};
-    const auto* component = hostXml->getChildByName ("IComponent");
-    if (component == nullptr)
-        return {};
-
+    const auto* component = hostXml != nullptr ? hostXml->getChildByName (vst3ComponentTag) : nullptr;
     juce::MemoryBlock componentState;
-    if (! componentState.fromBase64Encoding (component->getAllSubText()))
+    if (component == nullptr || ! componentState.fromBase64Encoding (component->getAllSubText())
+        || componentState.getSize() < envelopeHeader)
         return {};
-    const auto pluginXml = juce::AudioProcessor::getXmlFromBinary (componentState.getData(), (int) componentState.getSize());
+    juce::uint32 textLength = 0;
+    componentState.copyTo (&textLength, 4, sizeof (textLength));
+    const auto pluginSize = envelopeHeader + juce::ByteOrder::swapIfBigEndian (textLength) + 1;
+    if (pluginSize > componentState.getSize())
+        return {};
+    return juce::MemoryBlock (componentState.getData(), pluginSize);
+}
+
+void restorePluginState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& state)
+{
+    if (plugin.getPluginDescription().pluginFormatName != "VST3")
+    {
+        plugin.setStateInformation (state.getData(), (int) state.getSize());
+        return;
+    }
+    juce::XmlElement hostXml (vst3StateTag);
+    hostXml.createNewChildElement (vst3ComponentTag)->addTextElement (state.toBase64Encoding());
+    juce::MemoryBlock hostState;
+    juce::AudioProcessor::copyXmlToBinary (hostXml, hostState);
+    plugin.setStateInformation (hostState.getData(), (int) hostState.getSize());
+}
+
+juce::String savedPluginXml (juce::AudioPluginInstance& plugin)
+{
+    const auto state = pluginState (plugin);
+    const auto pluginXml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
     return pluginXml != nullptr ? pluginXml->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()) : juce::String();
 }
 

@@ -44,11 +44,16 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin (Format format, juce::Plug
 juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& processor, const juce::String& name);
 
 // The value the plug-in itself saves for a parameter (a float's normalised value, a choice's
-// index), read from the state the framework's VST3 host keeps for it; NaN when absent.
+// index), read from the state the host keeps for it; NaN when absent.
 float savedValue (juce::AudioPluginInstance& plugin, const juce::String& id);
 
 // The plug-in's own saved XML inside that state.
 juce::String savedPluginXml (juce::AudioPluginInstance& plugin);
+
+// The state bytes the processor itself writes, taken out of what the host keeps (the VST3 host
+// wraps them), and a restore of such bytes as the host would hand them to the plug-in.
+juce::MemoryBlock pluginState (juce::AudioPluginInstance& plugin);
+void restorePluginState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& state);
 
 // Sets a parameter to a normalised value, as a host's automation does.
 void setParameter (juce::AudioProcessor& processor, const juce::String& name, float normalised);

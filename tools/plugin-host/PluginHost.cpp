@@ -1,5 +1,7 @@
 #include "PluginHost.h"
 
+#include "ClapPluginFormat.h"
+
 #include <regex>
 
 namespace Quill::Hosting
@@ -7,7 +9,13 @@ namespace Quill::Hosting
 
 const char* formatName (Format format)
 {
-    return format == Format::vst3 ? "VST3" : "LV2";
+    switch (format)
+    {
+        case Format::vst3: return "VST3";
+        case Format::lv2: return "LV2";
+        case Format::clap: return ClapPluginFormat::formatName;
+    }
+    return "?";
 }
 
 void pumpMessages (int milliseconds)
@@ -42,8 +50,10 @@ PluginHost::PluginHost (const std::string& bundle, const std::string& pluginId)
         findVst3 (file.getFullPathName().toStdString(), pluginId);
     else if (file.isDirectory() && file.getChildFile ("manifest.ttl").existsAsFile())
         findLv2 (file.getFullPathName().toStdString(), pluginId);
+    else if (file.hasFileExtension (".clap") && file.existsAsFile())
+        findClap (file.getFullPathName().toStdString(), pluginId);
     else
-        throw LoadError ("'" + bundle + "' is neither a .vst3 bundle nor an LV2 bundle folder with a manifest.ttl");
+        throw LoadError ("'" + bundle + "' is neither a .vst3 bundle, an LV2 bundle folder with a manifest.ttl nor a .clap file");
 }
 
 void PluginHost::findVst3 (const std::string& bundle, const std::string& pluginName)
@@ -94,6 +104,30 @@ void PluginHost::findLv2 (const std::string& bundle, const std::string& uri)
     if (types.size() != 1)
         throw LoadError ("no LV2 plug-in <" + wanted.toStdString() + "> could be loaded from '" + bundle + "'");
     description = *types[0];
+}
+
+void PluginHost::findClap (const std::string& file, const std::string& clapId)
+{
+    format = Format::clap;
+    pluginFormat = new ClapPluginFormat();
+    manager.addFormat (pluginFormat);
+
+    juce::OwnedArray<juce::PluginDescription> types;
+    pluginFormat->findAllTypesForFile (types, file);
+    if (types.isEmpty())
+        throw LoadError ("no CLAP plug-in could be loaded from '" + file + "'");
+
+    juce::StringArray ids;
+    for (const auto* type : types)
+    {
+        ids.add (clapPluginId (*type));
+        if (clapId.empty() ? types.size() == 1 : clapPluginId (*type) == juce::String (clapId))
+            description = *type;
+    }
+    if (description.fileOrIdentifier.isEmpty())
+        throw LoadError ((clapId.empty() ? "'" + file + "' holds several plug-ins; name one of: "
+                                         : "no plug-in '" + clapId + "' in '" + file + "'; it holds: ")
+                         + ids.joinIntoString (", ").toStdString());
 }
 
 bool PluginHost::isWrapperParameter (const juce::AudioProcessorParameter& parameter) const

@@ -1,8 +1,8 @@
 #pragma once
 
-// Loads built plug-in bundles the way a DAW does, through the framework's hosting classes: the
-// one hosting layer of quill-validate and of the host tests. Everything here runs on the message
-// thread.
+// Loads built plug-in bundles the way a DAW does, through the framework's hosting classes (VST3,
+// LV2) and our CLAP hosting (ClapPluginFormat.h): the one hosting layer of quill-validate and of
+// the host tests. Everything here runs on the message thread.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -21,7 +21,8 @@ struct LoadError : std::runtime_error
 enum class Format
 {
     vst3,
-    lv2
+    lv2,
+    clap
 };
 
 const char* formatName (Format format);
@@ -30,8 +31,8 @@ const char* formatName (Format format);
 class PluginHost
 {
 public:
-    // `pluginId` picks one of several plug-ins: a VST3's name, an LV2's URI; empty for the only
-    // one. Throws LoadError when the bundle holds no plug-in, or more than one and none is named.
+    // `pluginId` picks one of several plug-ins: a VST3's name, an LV2's URI, a CLAP's ID; empty
+    // for the only one. Throws LoadError when the bundle holds no plug-in, or more than one and none is named.
     PluginHost (const std::string& bundle, const std::string& pluginId);
 
     Format getFormat() const { return format; }
@@ -39,7 +40,8 @@ public:
     const juce::PluginDescription& getDescription() const { return description; }
 
     // Whether the format's wrapper, not the plug-in's own code, added and answers for this
-    // parameter: the VST3 wrapper's bypass switch and program selector.
+    // parameter: the VST3 wrapper's bypass switch and program selector. (The CLAP's bypass switch
+    // is the plug-in's own code, see product/ClapEntry.cpp.)
     bool isWrapperParameter (const juce::AudioProcessorParameter& parameter) const;
 
     // A new instance; throws LoadError when the framework cannot make one. Instances must go
@@ -49,6 +51,7 @@ public:
 private:
     void findVst3 (const std::string& bundle, const std::string& pluginName);
     void findLv2 (const std::string& bundle, const std::string& uri);
+    void findClap (const std::string& file, const std::string& clapId);
 
     juce::AudioPluginFormatManager manager;
     juce::AudioPluginFormat* pluginFormat = nullptr;
