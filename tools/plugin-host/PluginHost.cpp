@@ -59,25 +59,31 @@ PluginHost::PluginHost (const std::string& bundle, const std::string& pluginId)
 void PluginHost::findVst3 (const std::string& bundle, const std::string& pluginName)
 {
     format = Format::vst3;
-    pluginFormat = new juce::VST3PluginFormat();
+    pickFromFile (new juce::VST3PluginFormat(), bundle, pluginName, [] (const juce::PluginDescription& type) { return type.name; });
+}
+
+void PluginHost::pickFromFile (juce::AudioPluginFormat* newFormat, const std::string& file, const std::string& wanted,
+                               const std::function<juce::String (const juce::PluginDescription&)>& keyOf)
+{
+    pluginFormat = newFormat;
     manager.addFormat (pluginFormat);
 
     juce::OwnedArray<juce::PluginDescription> types;
-    pluginFormat->findAllTypesForFile (types, bundle);
+    pluginFormat->findAllTypesForFile (types, file);
     if (types.isEmpty())
-        throw LoadError ("no VST3 plug-in could be loaded from '" + bundle + "'");
+        throw LoadError ("no " + std::string (getFormatName()) + " plug-in could be loaded from '" + file + "'");
 
-    juce::StringArray names;
+    juce::StringArray keys;
     for (const auto* type : types)
     {
-        names.add (type->name);
-        if (pluginName.empty() ? types.size() == 1 : type->name == juce::String (pluginName))
+        keys.add (keyOf (*type));
+        if (wanted.empty() ? types.size() == 1 : keyOf (*type) == juce::String (wanted))
             description = *type;
     }
     if (description.fileOrIdentifier.isEmpty())
-        throw LoadError ((pluginName.empty() ? "'" + bundle + "' holds several plug-ins; name one of: "
-                                             : "no plug-in '" + pluginName + "' in '" + bundle + "'; it holds: ")
-                         + names.joinIntoString (", ").toStdString());
+        throw LoadError ((wanted.empty() ? "'" + file + "' holds several plug-ins; name one of: "
+                                         : "no plug-in '" + wanted + "' in '" + file + "'; it holds: ")
+                         + keys.joinIntoString (", ").toStdString());
 }
 
 void PluginHost::findLv2 (const std::string& bundle, const std::string& uri)
@@ -109,25 +115,7 @@ void PluginHost::findLv2 (const std::string& bundle, const std::string& uri)
 void PluginHost::findClap (const std::string& file, const std::string& clapId)
 {
     format = Format::clap;
-    pluginFormat = new ClapPluginFormat();
-    manager.addFormat (pluginFormat);
-
-    juce::OwnedArray<juce::PluginDescription> types;
-    pluginFormat->findAllTypesForFile (types, file);
-    if (types.isEmpty())
-        throw LoadError ("no CLAP plug-in could be loaded from '" + file + "'");
-
-    juce::StringArray ids;
-    for (const auto* type : types)
-    {
-        ids.add (clapPluginId (*type));
-        if (clapId.empty() ? types.size() == 1 : clapPluginId (*type) == juce::String (clapId))
-            description = *type;
-    }
-    if (description.fileOrIdentifier.isEmpty())
-        throw LoadError ((clapId.empty() ? "'" + file + "' holds several plug-ins; name one of: "
-                                         : "no plug-in '" + clapId + "' in '" + file + "'; it holds: ")
-                         + ids.joinIntoString (", ").toStdString());
+    pickFromFile (new ClapPluginFormat(), file, clapId, [] (const juce::PluginDescription& type) { return clapPluginId (type); });
 }
 
 bool PluginHost::isWrapperParameter (const juce::AudioProcessorParameter& parameter) const

@@ -6,6 +6,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -52,6 +53,10 @@ private:
     void findVst3 (const std::string& bundle, const std::string& pluginName);
     void findLv2 (const std::string& bundle, const std::string& uri);
     void findClap (const std::string& file, const std::string& clapId);
+    // One of the plug-ins a file holds through a format: the one whose key (a VST3's name, a
+    // CLAP's ID) is `wanted`, or the only one when nothing is wanted.
+    void pickFromFile (juce::AudioPluginFormat* newFormat, const std::string& file, const std::string& wanted,
+                       const std::function<juce::String (const juce::PluginDescription&)>& keyOf);
 
     juce::AudioPluginFormatManager manager;
     juce::AudioPluginFormat* pluginFormat = nullptr;
