@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Options.h"
 #include "Hosting.h"
+#include "Options.h"
 
 #include <stdexcept>
 
