@@ -790,8 +790,8 @@ const clap_host_thread_check HostContext::threadCheck {
 
 const clap_host_params HostContext::params {
     [] (const clap_host* h, clap_param_rescan_flags flags) {
-        if (auto* owner = from (h).owner; owner != nullptr && (flags & CLAP_PARAM_RESCAN_VALUES) != 0)
-            owner->readParameterValues();
+        if (auto* instance = from (h).owner; instance != nullptr && (flags & CLAP_PARAM_RESCAN_VALUES) != 0)
+            instance->readParameterValues();
     },
     [] (const clap_host*, clap_id, clap_param_clear_flags) {},
     // From the audio thread too: the values come with the next block, or a flush on the main thread.
@@ -804,8 +804,8 @@ const clap_host_params HostContext::params {
 
 const clap_host_latency HostContext::latency {
     [] (const clap_host* h) {
-        if (auto* owner = from (h).owner)
-            owner->updateLatency();
+        if (auto* instance = from (h).owner)
+            instance->updateLatency();
     }
 };
 
