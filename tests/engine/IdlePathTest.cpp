@@ -279,7 +279,7 @@ TEST (IdlePathHandover, LeavesWhereTheSideChainLowPassOutgrowsItsBound)
     idle.music (1.0);
     idle.silence();
     ASSERT_TRUE (idle.reachedIdle);
-    ASSERT_NE (idle.engine().idleMovingParts() & Quill::FerrovoxDsp::sideChainLowPassPart, 0) << "the low-pass must still be moving";
+    ASSERT_NE (idle.engine().idleMovingParts() & Quill::IdlePath::sideChainLowPassPart, 0) << "the low-pass must still be moving";
 
     ScriptRun full (row, false, idle.silenceBlocks);
     full.music (1.0);
