@@ -68,8 +68,7 @@ struct Row
     int channels;
     std::vector<ControlValue> settings;
     std::vector<Event> events = {};
-    // The processor's buffers: side-chain inputs beside the main ones, or more outputs than
-    // inputs; 0 for as many as `channels`.
+    // More outputs than inputs; 0 for as many as `channels`.
     int inputs = 0;
     int outputs = 0;
     bool singlePrecision = false;
@@ -118,8 +117,8 @@ std::vector<Row> rows()
     table.push_back ({ "PowerMixAndNeedle_48000", 48000.0, 2, compressing, { Event::change (Control::power, 0.0f), Event::change (Control::mix, 0.0f), Event::change (Control::vuMode, 0.0f), Event::change (Control::power, 1.0f) } });
     // Controls that move what the loop's recurrences are driven by, or their coefficients.
     table.push_back ({ "LoopDisturbed_48000", 48000.0, 2, compressing, { Event::change (Control::thresh, 0.05f), Event::change (Control::input, 0.9f), Event::change (Control::attack, 0.9f) } });
-    // The processor's buffers: a side-chain bus beside the main one, and mono in to stereo out.
-    table.push_back ({ "SideChainInTheBuffer_48000", 48000.0, 2, compressing, {}, 4, 2 });
+    // Mono in to stereo out, as the processor prepares the engine for it (its own buffers, with
+    // a side-chain's channels after the main ones, are tested with the processor).
     table.push_back ({ "MonoInStereoOut_48000", 48000.0, 1, compressing, {}, 1, 2 });
     Row single { "SinglePrecision_48000", 48000.0, 2, compressing };
     single.singlePrecision = true;
@@ -267,16 +266,10 @@ private:
             }
     }
 
-    // Silence into the main inputs; a side-chain bus goes on carrying music, which the engine
-    // must not listen to.
     void clear()
     {
-        const bool sideChain = row.inputs > row.channels;
-        if (sideChain)
-            fillMusic (0);
-        for (int ch = 0; ch < (int) harness.channels.size(); ++ch)
-            if (! sideChain || ch < row.channels)
-                std::fill (harness.channels[(std::size_t) ch].begin(), harness.channels[(std::size_t) ch].end(), Sample (0));
+        for (auto& ch : harness.channels)
+            std::fill (ch.begin(), ch.end(), Sample (0));
     }
 
     void silentBlock()
