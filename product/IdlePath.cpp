@@ -103,8 +103,12 @@ void IdlePath::tryEnter (EngineParts& parts) noexcept
     for (int ch = 0; ch < parts.channels; ++ch)
         if (! parts.downsampler.holdsOnly (ch, stageOutput[(std::size_t) ch]))
             return;
+    decimatesToSilence = true;
     for (int ch = 0; ch < parts.channels; ++ch)
+    {
         decimated[(std::size_t) ch] = parts.downsampler.constantOutput (stageOutput[(std::size_t) ch]);
+        decimatesToSilence = decimatesToSilence && isPositiveZero (decimated[(std::size_t) ch]);
+    }
 
     gainReduction = std::min (VuNeedle::gainReductionRest, VuNeedle::gainReductionRest * gMin);
     active = true;
@@ -262,7 +266,8 @@ void IdlePath::updateMovingParts (EngineParts& parts) noexcept
 // signal being silence; adds its share of the output reading to `reading`.
 [[gnu::always_inline]] inline double IdlePath::outputSample (EngineParts& parts, int channel, double scale, double& reading) noexcept
 {
-    const double y = parts.outputStage.process<double> (decimated[(std::size_t) channel], channel);
+    const double y = decimatesToSilence ? parts.outputStage.processSilence<double> (channel)
+                                        : parts.outputStage.process<double> (decimated[(std::size_t) channel], channel);
     double mixed = 0.0;
     const double out = EngineControls::finishOutput (y, 0.0, parts.controls.current(), mixed);
     reading += mixed * scale;
@@ -299,7 +304,7 @@ void IdlePath::runSamples (EngineParts& parts, int numSamples, Sample* const* ou
         {
             double y[maxEngineChannels];
             for (int ch = 0; ch < channels; ++ch)
-                y[ch] = parts.inputStage.process<double> (0.0, ch) * SaturationStage::inputScale;
+                y[ch] = parts.inputStage.processSilence<double> (ch) * SaturationStage::inputScale;
             parts.upsampler.push (y);
         }
 
@@ -365,16 +370,36 @@ bool IdlePath::runLoopTail (EngineParts& parts, int numSamples) noexcept
     return within;
 }
 
-// The interstage high-pass, control voltage and side-chain low-pass steps of the full loop, from
-// their drives, which hold still; each half in one lane. Returns whether every value stayed
-// within its bound.
+// One loop for each set of recurrences still moving: without a branch inside, what their steps
+// take from constant inputs is taken once, outside the loop.
 template <int Channels>
 bool IdlePath::runLoopTailFor (EngineParts& parts, int first, int numSamples) noexcept
 {
+    switch (moving & loopTailParts)
+    {
+        case interstagePart: return runLoopTailOf<Channels, interstagePart> (parts, first, numSamples);
+        case voltagePart: return runLoopTailOf<Channels, voltagePart> (parts, first, numSamples);
+        case sideChainLowPassPart: return runLoopTailOf<Channels, sideChainLowPassPart> (parts, first, numSamples);
+        case interstagePart | voltagePart: return runLoopTailOf<Channels, interstagePart | voltagePart> (parts, first, numSamples);
+        case interstagePart | sideChainLowPassPart:
+            return runLoopTailOf<Channels, interstagePart | sideChainLowPassPart> (parts, first, numSamples);
+        case voltagePart | sideChainLowPassPart:
+            return runLoopTailOf<Channels, voltagePart | sideChainLowPassPart> (parts, first, numSamples);
+        case loopTailParts: return runLoopTailOf<Channels, loopTailParts> (parts, first, numSamples);
+        default: return true;
+    }
+}
+
+// The interstage high-pass, control voltage and side-chain low-pass steps of the full loop, from
+// their drives, which hold still; each half in one lane. Returns whether every value stayed
+// within its bound.
+template <int Channels, int Moving>
+bool IdlePath::runLoopTailOf (EngineParts& parts, int first, int numSamples) noexcept
+{
     using DSP::maxOf;
-    const bool interstage = (moving & interstagePart) != 0;
-    const bool voltage = (moving & voltagePart) != 0;
-    const bool lowPass = (moving & sideChainLowPassPart) != 0;
+    constexpr bool interstage = (Moving & interstagePart) != 0;
+    constexpr bool voltage = (Moving & voltagePart) != 0;
+    constexpr bool lowPass = (Moving & sideChainLowPassPart) != 0;
     const auto& k = parts.loop.coefficients();
     const TubeLoopControls controls = parts.controls.loopControls (parts.controls.current());
 
@@ -399,17 +424,17 @@ bool IdlePath::runLoopTailFor (EngineParts& parts, int first, int numSamples) no
     for (int t = 0; t < instants; ++t)
         for (int i = 0; i < Channels; ++i)
         {
-            if (interstage)
+            if constexpr (interstage)
             {
                 const Vec2 h = DSP::firstOrderStep (k.interstage, plates[i], stage[i]);
                 largestStage = maxOf (largestStage, maxOf (h, -h));
             }
-            if (voltage)
+            if constexpr (voltage)
             {
                 volts[i] = nextControlVoltage (controls, volts[i], charge[i]);
                 largestVolts = std::max (largestVolts, std::abs (volts[i]));
             }
-            if (lowPass)
+            if constexpr (lowPass)
             {
                 const Vec2 y = DSP::biquadStep (controls.lowPass, lowPassInput[i], lowPassState[i]);
                 largestLowPass = maxOf (largestLowPass, maxOf (y, -y));

@@ -68,6 +68,8 @@ private:
     bool runLoopTail (EngineParts& parts, int numSamples) noexcept;
     template <int Channels>
     bool runLoopTailFor (EngineParts& parts, int first, int numSamples) noexcept;
+    template <int Channels, int Moving>
+    bool runLoopTailOf (EngineParts& parts, int first, int numSamples) noexcept;
 
     void tryEnter (EngineParts& parts) noexcept;
     bool onlyTailMoves (const EngineParts& parts, const TubeLoopControls& controls, const LoopStates& next, const ChannelArray& stageOutput) noexcept;
@@ -81,6 +83,7 @@ private:
     // output and its reading once the output stage rests.
     std::array<TubeLoopDrive<double>, maxEngineChannels> drives {};
     ChannelArray decimated {};
+    bool decimatesToSilence = false;
     ChannelArray output {};
     double outputReading = 0.0;
 };

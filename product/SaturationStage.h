@@ -49,6 +49,15 @@ public:
         return step (state, x, first);
     }
 
+    // One sample of silence (+0) into the lanes from channel `first` on: the same bits as
+    // process(+0), without the squeeze's chain through the level. The level never leaves
+    // [-1, 1] (it is clamped every sample), so (1 - s⁴)·(+0) is +0, whatever s is.
+    template <typename Lane>
+    [[gnu::always_inline]] Lane processSilence (int first) noexcept
+    {
+        return step (state, DSP::splat<Lane> (0.0), first, silentSqueeze);
+    }
+
     // Whether one more sample of each channel's input (`inputs`) would leave the stage as it is;
     // `outputs` receives what that sample gives.
     bool restsAt (const double* inputs, int channels, double* outputs) const noexcept
@@ -71,15 +80,23 @@ private:
         std::array<double, maxEngineChannels> highPass {};
     };
 
+    // What the input is squeezed by: (1 - s⁴)·x, or +0 when x is known to be +0.
+    static constexpr bool fullSqueeze = false;
+    static constexpr bool silentSqueeze = true;
+
     template <typename Lane>
-    [[gnu::always_inline]] Lane step (State& s, Lane x, int first) const noexcept
+    [[gnu::always_inline]] Lane step (State& s, Lane x, int first, bool silent = fullSqueeze) const noexcept
     {
         using DSP::splat;
         double* const level = s.level.data() + first;
         Lane z = DSP::load<Lane> (s.highPass.data() + first);
         const Lane l = DSP::load<Lane> (level);
-        const Lane s2 = l * l;
-        const Lane u = (splat<Lane> (1.0) - s2 * s2) * x;
+        Lane u = x;
+        if (! silent)
+        {
+            const Lane s2 = l * l;
+            u = (splat<Lane> (1.0) - s2 * s2) * x;
+        }
         const Lane y = DSP::firstOrderStep (highPass, u, z);
         Lane next = l + y * splat<Lane> (inverseSampleRate) * splat<Lane> (rate) - splat<Lane> (decay) * l;
         next = DSP::maxOf (splat<Lane> (-1.0), next);
