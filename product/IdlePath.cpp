@@ -262,58 +262,75 @@ void IdlePath::updateMovingParts (EngineParts& parts) noexcept
 // ---------------------------------------------------------------------------------------------
 // Silent samples
 
-// One sample of channel `channel`'s output side from the constant decimated signal, the dry
-// signal being silence; adds its share of the output reading to `reading`.
-[[gnu::always_inline]] inline double IdlePath::outputSample (EngineParts& parts, int channel, double scale, double& reading) noexcept
-{
-    const double y = decimatesToSilence ? parts.outputStage.processSilence<double> (channel)
-                                        : parts.outputStage.process<double> (decimated[(std::size_t) channel], channel);
-    double mixed = 0.0;
-    const double out = EngineControls::finishOutput (y, 0.0, parts.controls.current(), mixed);
-    reading += mixed * scale;
-    return out;
-}
-
-// The input side (silence into the input stage and on into the interpolation history, which
-// keeps its exact values) and the output side (from the constant decimated signal, the dry
-// signal being silence) of the samples, in one pass so that their recurrences overlap. The dry
-// delay and the decimation history hold one value throughout, so they only move on.
+// The input side (silence into the input stage and on into the interpolation history) and the
+// output side (from the constant decimated signal, the dry signal being silence) of the
+// samples, in one pass so that their recurrences overlap. The dry delay and the decimation
+// history hold one value throughout, so they only move on.
 template <typename Sample>
 void IdlePath::runSamples (EngineParts& parts, int numSamples, Sample* const* outputs) noexcept
 {
-    const int channels = parts.channels;
     parts.dryDelay.skip (numSamples);
     parts.downsampler.skip (numSamples);
-
-    const bool input = (moving & inputStagePart) != 0;
-    if (! input)
+    if ((moving & inputStagePart) == 0)
         parts.upsampler.skip (numSamples);
-
-    const bool outputMoves = (moving & outputStagePart) != 0;
-    if (! outputMoves)
-        for (int ch = 0; ch < channels; ++ch)
+    if ((moving & outputStagePart) == 0)
+        for (int ch = 0; ch < parts.channels; ++ch)
             std::fill (outputs[ch], outputs[ch] + numSamples, (Sample) output[(std::size_t) ch]);
-    if (! (input || outputMoves || (moving & needlePart) != 0))
+    if ((moving & (inputStagePart | outputStagePart | needlePart)) == 0)
         return;
 
+    // Channels in pairs where they pair up: the stages' lanes give each channel its own bits.
+    if (parts.channels % 2 == 0)
+        runSamplesIn<DSP::Vec2> (parts, numSamples, outputs);
+    else
+        runSamplesIn<double> (parts, numSamples, outputs);
+}
+
+template <typename Lane, typename Sample>
+void IdlePath::runSamplesIn (EngineParts& parts, int numSamples, Sample* const* outputs) noexcept
+{
+    constexpr int width = DSP::laneCount<Lane>;
+    const int channels = parts.channels;
+    const int groups = channels / width;
+    const bool input = (moving & inputStagePart) != 0;
+    const bool outputMoves = (moving & outputStagePart) != 0;
+    const auto& frame = parts.controls.current();
     const double scale = VuNeedle::readingGain / channels;
     const int source = parts.controls.needleSource();
+
+    // Only the newest samples of the input stage stay in the interpolation history; the window
+    // moves on over the others, which the next ones overwrite.
+    const int firstKept = std::max (0, numSamples - DSP::interpolationTaps);
+    if (input)
+        parts.upsampler.skip (firstKept);
+
     for (int n = 0; n < numSamples; ++n)
     {
         if (input)
         {
             double y[maxEngineChannels];
-            for (int ch = 0; ch < channels; ++ch)
-                y[ch] = parts.inputStage.processSilence<double> (ch) * SaturationStage::inputScale;
-            parts.upsampler.push (y);
+            for (int g = 0; g < groups; ++g)
+                DSP::store (y + g * width, parts.inputStage.processSilence<Lane> (g * width) * DSP::splat<Lane> (SaturationStage::inputScale));
+            if (n >= firstKept)
+                parts.upsampler.push (y);
         }
 
         double outSum = outputReading;
         if (outputMoves)
         {
             outSum = 0.0;
-            for (int ch = 0; ch < channels; ++ch)
-                outputs[ch][n] = (Sample) outputSample (parts, ch, scale, outSum);
+            for (int g = 0; g < groups; ++g)
+            {
+                const Lane y = decimatesToSilence ? parts.outputStage.processSilence<Lane> (g * width)
+                                                  : parts.outputStage.process<Lane> (DSP::load<Lane> (decimated.data() + g * width), g * width);
+                Lane mixed;
+                const Lane out = EngineControls::finishOutput (y, DSP::splat<Lane> (0.0), frame, mixed);
+                for (int i = 0; i < width; ++i)
+                {
+                    outSum += DSP::lane (mixed, i) * scale;
+                    outputs[g * width + i][n] = (Sample) DSP::lane (out, i);
+                }
+            }
         }
         const double readings[3] = { 0.0, gainReduction, outSum };
         parts.needle.update (readings, source);

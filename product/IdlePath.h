@@ -63,7 +63,8 @@ private:
     int runSilence (EngineParts& parts, int numSamples, const Sample* const* inputs, Sample* const* outputs) noexcept;
     template <typename Sample>
     void runSamples (EngineParts& parts, int numSamples, Sample* const* outputs) noexcept;
-    double outputSample (EngineParts& parts, int channel, double scale, double& reading) noexcept;
+    template <typename Lane, typename Sample>
+    void runSamplesIn (EngineParts& parts, int numSamples, Sample* const* outputs) noexcept;
     int advanceLoopTail (EngineParts& parts, int numSamples) noexcept;
     bool runLoopTail (EngineParts& parts, int numSamples) noexcept;
     template <int Channels>
