@@ -65,7 +65,7 @@ private:
     template <typename Lane, int Groups, typename Sample>
     void prepareSample (int s, const Sample* const* inputs, int start) noexcept;
     template <typename Lane, int Groups, typename Sample>
-    void finishSample (int s, const double* decimated, double gainReduction, Sample* const* outputs, int start) noexcept;
+    [[gnu::always_inline]] inline void finishSample (int s, const double* decimated, double gainReduction, Sample* const* outputs, int start) noexcept;
     template <typename Sample>
     void processBypassed (int numSamples, const Sample* const* inputs, Sample* const* outputs) noexcept;
     void resetRunningState() noexcept;
