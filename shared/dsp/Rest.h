@@ -15,7 +15,8 @@ bool restsUnder (const State& state, Step&& step) noexcept
     static_assert (std::is_trivially_copyable_v<State>);
     State next = state;
     step (next);
-    return std::memcmp (&next, &state, sizeof (State)) == 0;
+    // Comparing the representations is the point: the bits are what comes after.
+    return std::memcmp (&next, &state, sizeof (State)) == 0; // NOLINT(bugprone-suspicious-memory-comparison)
 }
 
 } // namespace Quill::DSP
