@@ -18,8 +18,9 @@ namespace
 const char* const goldenPath = FERROVOX_PARAMETER_GOLDEN;
 
 const char* const fileHeader =
-    "# The parameter set as hosts see it: one entry per parameter, in the host's order. Plain lines\n"
-    "# are the processor's; a line tagged [format] is what that plug-in format shows its own way.\n"
+    "# The parameter set as hosts see it: one entry per parameter, in the order the processor gives\n"
+    "# hosts (formats whose hosts sort the list are matched by name). Plain lines are the\n"
+    "# processor's; a line tagged [format] is what that plug-in format shows its own way.\n"
     "# Written by the tests of tests/golden/ParameterDump.h, which says how to rewrite it after a\n"
     "# deliberate change; review its diff.\n";
 
@@ -219,15 +220,44 @@ Reading processorReading()
     return { "", std::set<std::string> (allKeys().begin(), allKeys().end()), {} };
 }
 
-Dump dumpOf (juce::AudioProcessor& processor, int count,
-             const std::function<std::string (const juce::AudioProcessorParameter&)>& indexOf)
+Parameters inHostOrder (juce::AudioProcessor& processor, int count)
+{
+    const auto& all = processor.getParameters();
+    return Parameters (all.begin(), all.begin() + juce::jmin (count, all.size()));
+}
+
+Parameters inGoldenOrder (juce::AudioProcessor& processor)
+{
+    Parameters parameters;
+    for (const auto& entry : readGolden())
+    {
+        const auto name = std::find_if (entry.lines.begin(), entry.lines.end(), [] (const auto& line) { return line.first == "name"; });
+        if (name == entry.lines.end())
+        {
+            ADD_FAILURE() << "parameter " << entry.position << " of the golden file has no name";
+            continue;
+        }
+        const juce::AudioProcessorParameter* found = nullptr;
+        for (const auto* p : processor.getParameters())
+            if (p->getName (1024).toStdString() == name->second)
+                found = p;
+        if (found == nullptr)
+        {
+            ADD_FAILURE() << "the plug-in has no parameter named " << name->second;
+            continue;
+        }
+        parameters.push_back (found);
+    }
+    return parameters;
+}
+
+Dump dumpOf (const Parameters& parameters, const std::function<std::string (const juce::AudioProcessorParameter&)>& indexOf)
 {
     Dump dump;
-    const auto& parameters = processor.getParameters();
-    for (int i = 0; i < count && i < parameters.size(); ++i)
+    for (size_t i = 0; i < parameters.size(); ++i)
     {
         const auto& p = *parameters[i];
-        Entry e { i, {} };
+        Entry e { (int) i, {} };
         const auto add = [&e] (const std::string& key, const std::string& value) { e.lines.emplace_back (key, value); };
 
         add ("name", p.getName (1024).toStdString());

@@ -3,8 +3,8 @@
 // The parameter set as a host sees it, written as text and compared with one golden file
 // (tests/golden/parameter_set.txt) for the processor and for every plug-in format.
 //
-// Each parameter is an entry "parameter N" (N: its place in the host's list) with lines
-// "key: value". Plain keys are the processor's; a format reads through its host what it can
+// Each parameter is an entry "parameter N" (N: its place in the list the processor gives hosts)
+// with lines "key: value". Plain keys are the processor's; a format reads through its host what it can
 // (its Reading's common keys) and must show exactly the processor's lines there, and writes
 // what it shows its own way under its tag ("[vst3] id: ..."). A new format is a new Reading and
 // a test that dumps the format's hosted instance.
@@ -49,10 +49,18 @@ const std::vector<std::string>& allKeys();
 // The processor's reading: every key, untagged.
 Reading processorReading();
 
-// The first `count` parameters of a processor's list. `indexOf` gives a parameter's own index
-// where the processor has one (nothing for a hosted plug-in).
-Dump dumpOf (juce::AudioProcessor& processor, int count,
-             const std::function<std::string (const juce::AudioProcessorParameter&)>& indexOf = {});
+using Parameters = std::vector<const juce::AudioProcessorParameter*>;
+
+// The parameters in the order given. `indexOf` gives a parameter's own index where the
+// processor has one (nothing for a hosted plug-in).
+Dump dumpOf (const Parameters& parameters, const std::function<std::string (const juce::AudioProcessorParameter&)>& indexOf = {});
+
+// The first `count` parameters of the host's list.
+Parameters inHostOrder (juce::AudioProcessor& processor, int count);
+
+// A processor's parameters in the order of the golden file's entries, found by name, for a
+// format whose hosts list them in an order of their own; fails the test for a name it lacks.
+Parameters inGoldenOrder (juce::AudioProcessor& processor);
 
 // What the golden file holds for a reading, and what a dump shows through it, as text.
 std::string expectedText (const Dump& golden, const Reading& reading);

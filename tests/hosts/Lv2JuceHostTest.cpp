@@ -29,17 +29,23 @@ TEST (Lv2JuceHost, DescribesTheProduct)
     EXPECT_EQ (plugin->getBusCount (true), 1);
 }
 
-// LV2 ports carry numbers, ranges and scale points: the host writes texts of its own, and the
-// IDs are the port symbols.
-const Quill::ParameterDump::Reading lv2Reading { "lv2", { "name", "choices" }, { "id", "steps", "flags", "category", "label", "default", "at 0", "at 1/4", "at 1/2", "at 3/4", "at 1" } };
+// An LV2 parameter is a number with a range, a default and named values for choices: the
+// framework's host writes texts of its own, names parameters by URI and symbol, and lists them
+// by name.
+const Quill::ParameterDump::Reading lv2Reading { "lv2",
+                                                 { "name", "choices" },
+                                                 { "id", "steps", "flags", "category", "label", "default", "at 0", "at 1/4",
+                                                   "at 1/2", "at 3/4", "at 1" } };
 
 TEST (Lv2JuceHost, ParametersMatchTheGoldenDump)
 {
     const auto plugin = loadLv2();
     ASSERT_NE (plugin, nullptr);
-    const int numProduct = Quill::ParameterDump::numParametersInGolden();
-    ASSERT_GE (plugin->getParameters().size(), numProduct);
-    Quill::ParameterDump::expectMatchesGolden (Quill::ParameterDump::dumpOf (*plugin, numProduct), lv2Reading);
+    Quill::ParameterDump::expectMatchesGolden (Quill::ParameterDump::dumpOf (Quill::ParameterDump::inGoldenOrder (*plugin)), lv2Reading);
+
+    // Besides them only the host's bypass, the wrapper's "enabled" port.
+    ASSERT_NE (plugin->getBypassParameter(), nullptr);
+    EXPECT_EQ (plugin->getParameters().size(), Quill::ParameterDump::numParametersInGolden() + 1);
 }
 
 struct Lv2DelayCase

@@ -195,12 +195,13 @@ TEST (Vst3Host, FullMixReshapesAnImpulse)
 // ---------------------------------------------------------------------------------------------
 // Parameters
 
-// The VST3 shows its own IDs (numbers made from the parameter IDs) and keeps no meta flag; the
-// wrapper offers the meter to hosts as not automatable.
+// Through the VST3 the texts are the processor's own. The format numbers its parameters (from
+// the parameter IDs) and has no meta flag or meter category; the wrapper offers the meter to
+// hosts as not automatable.
 const Quill::ParameterDump::Reading vst3Reading { "vst3",
-                                                  { "name", "steps", "category", "label", "default", "choices", "at 0",
-                                                    "at 1/4", "at 1/2", "at 3/4", "at 1" },
-                                                  { "id", "flags" } };
+                                                  { "name", "steps", "label", "default", "choices", "at 0", "at 1/4",
+                                                    "at 1/2", "at 3/4", "at 1" },
+                                                  { "id", "flags", "category" } };
 
 TEST (Vst3Host, ParametersMatchTheGoldenDump)
 {
@@ -208,7 +209,8 @@ TEST (Vst3Host, ParametersMatchTheGoldenDump)
     ASSERT_NE (plugin, nullptr);
     const int numProduct = Quill::ParameterDump::numParametersInGolden();
     ASSERT_GE (plugin->getParameters().size(), numProduct);
-    Quill::ParameterDump::expectMatchesGolden (Quill::ParameterDump::dumpOf (*plugin, numProduct), vst3Reading);
+    Quill::ParameterDump::expectMatchesGolden (
+        Quill::ParameterDump::dumpOf (Quill::ParameterDump::inHostOrder (*plugin, numProduct)), vst3Reading);
 }
 
 TEST (Vst3Host, AfterTheProductsParametersOnlyTheWrappersBypassAndProgram)

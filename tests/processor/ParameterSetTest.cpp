@@ -30,9 +30,8 @@ std::string processorIndexOf (FerrovoxProcessor& p, const juce::AudioProcessorPa
 TEST (ParameterSet, MatchesTheGoldenDump)
 {
     FerrovoxProcessor p;
-    const auto dump = Quill::ParameterDump::dumpOf (p, p.getParameters().size(), [&p] (const auto& parameter) {
-        return processorIndexOf (p, parameter);
-    });
+    const auto dump = Quill::ParameterDump::dumpOf (Quill::ParameterDump::inHostOrder (p, p.getParameters().size()),
+                                                    [&p] (const auto& parameter) { return processorIndexOf (p, parameter); });
     Quill::ParameterDump::expectMatchesGolden (dump, Quill::ParameterDump::processorReading());
 }
 
