@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <tuple>
@@ -15,15 +14,6 @@ namespace Quill::ParameterDump
 
 namespace
 {
-const char* const goldenPath = FERROVOX_PARAMETER_GOLDEN;
-
-const char* const fileHeader =
-    "# The parameter set as hosts see it: one entry per parameter, in the order the processor gives\n"
-    "# hosts (formats whose hosts sort the list are matched by name). Plain lines are the\n"
-    "# processor's; a line tagged [format] is what that plug-in format shows its own way.\n"
-    "# Written by the tests of tests/golden/ParameterDump.h, which says how to rewrite it after a\n"
-    "# deliberate change; review its diff.\n";
-
 // Nine significant digits give every float back exactly.
 std::string number (double value)
 {
@@ -163,19 +153,6 @@ std::string textOf (const Dump& dump, const Reading& reading)
     return out.str();
 }
 
-void writeGolden (const Dump& golden)
-{
-    std::ofstream out (goldenPath, std::ios::binary | std::ios::trunc);
-    out << fileHeader;
-    for (const auto& entry : golden)
-    {
-        out << "\nparameter " << entry.position << "\n";
-        for (const auto& [key, value] : entry.lines)
-            out << "  " << key << ": " << value << "\n";
-    }
-    ASSERT_TRUE (out.good()) << "cannot write " << goldenPath;
-}
-
 // Replaces the reading's lines of the golden file with the dump's.
 void rewriteGolden (const Dump& dump, const Reading& reading)
 {
@@ -231,19 +208,19 @@ Parameters inGoldenOrder (juce::AudioProcessor& processor)
     Parameters parameters;
     for (const auto& entry : readGolden())
     {
-        const auto name = std::find_if (entry.lines.begin(), entry.lines.end(), [] (const auto& line) { return line.first == "name"; });
-        if (name == entry.lines.end())
+        const auto* name = entry.find ("name");
+        if (name == nullptr)
         {
             ADD_FAILURE() << "parameter " << entry.position << " of the golden file has no name";
             continue;
         }
         const juce::AudioProcessorParameter* found = nullptr;
         for (const auto* p : processor.getParameters())
-            if (p->getName (1024).toStdString() == name->second)
+            if (p->getName (1024).toStdString() == *name)
                 found = p;
         if (found == nullptr)
         {
-            ADD_FAILURE() << "the plug-in has no parameter named " << name->second;
+            ADD_FAILURE() << "the plug-in has no parameter named " << *name;
             continue;
         }
         parameters.push_back (found);
@@ -306,31 +283,6 @@ std::string expectedText (const Dump& golden, const Reading& reading) { return t
 
 std::string shownText (const Dump& dump, const Reading& reading) { return textOf (throughReading (dump, reading), reading); }
 
-Dump readGolden()
-{
-    Dump golden;
-    std::ifstream in (goldenPath, std::ios::binary);
-    std::string line;
-    while (std::getline (in, line))
-    {
-        if (line.empty() || line.front() == '#')
-            continue;
-        if (line.rfind ("parameter ", 0) == 0)
-        {
-            golden.push_back ({ std::atoi (line.c_str() + 10), {} });
-            continue;
-        }
-        const auto colon = line.find (": ");
-        if (golden.empty() || line.rfind ("  ", 0) != 0 || colon == std::string::npos)
-        {
-            ADD_FAILURE() << goldenPath << ": cannot read the line \"" << line << "\"";
-            continue;
-        }
-        golden.back().lines.emplace_back (line.substr (2, colon - 2), line.substr (colon + 2));
-    }
-    return golden;
-}
-
 int numParametersInGolden() { return (int) readGolden().size(); }
 
 void expectMatchesGolden (const Dump& dump, const Reading& reading)
@@ -338,7 +290,7 @@ void expectMatchesGolden (const Dump& dump, const Reading& reading)
     if (writing())
         rewriteGolden (dump, reading);
     EXPECT_EQ (shownText (dump, reading), expectedText (readGolden(), reading))
-        << "The parameter set differs from " << goldenPath << "; for a deliberate change, see tests/golden/ParameterDump.h.";
+        << "The parameter set differs from the golden file; for a deliberate change, see tests/golden/ParameterDump.h.";
 }
 
 } // namespace Quill::ParameterDump

@@ -15,24 +15,17 @@
 //   FERROVOX_WRITE_GOLDEN=1 ./tests/hosts/plugin_host_tests --gtest_filter='*MatchTheGoldenDump'
 // and review the file's diff. Each test rewrites only its own lines.
 
+#include "GoldenFile.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
 #include <set>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace Quill::ParameterDump
 {
-
-struct Entry
-{
-    int position = 0;
-    std::vector<std::pair<std::string, std::string>> lines; // key, value
-};
-
-using Dump = std::vector<Entry>;
 
 // How a format shows the parameter set: the tag of its own lines, the processor's keys it must
 // show alike, and the keys it shows its own way. The processor's own reading has no tag.
@@ -66,7 +59,6 @@ Parameters inGoldenOrder (juce::AudioProcessor& processor);
 std::string expectedText (const Dump& golden, const Reading& reading);
 std::string shownText (const Dump& dump, const Reading& reading);
 
-Dump readGolden();
 int numParametersInGolden();
 
 // Compares through the reading, or with FERROVOX_WRITE_GOLDEN=1 rewrites the reading's lines.
