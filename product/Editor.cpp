@@ -1,5 +1,6 @@
 #include "Editor.h"
 
+#include "PanelLayout.h"
 #include "Parameters.h"
 #include "Processor.h"
 
@@ -11,44 +12,13 @@ namespace Quill
 
 namespace
 {
-struct ToggleSpec
-{
-    const char* image;
-    int x, y;
-    Control control;
-    bool lowerFrameWhenOn;
-};
-
-struct KnobSpec
-{
-    const char* image;
-    int centreX, centreY, size;
-    Control control;
-};
-
-constexpr ToggleSpec leftToggles[] = {
-    { "SwitchPower_png", 150, 75, Control::power, true },
-    { "SwitchMode_png", 115, 212, Control::mode, false },
-    { "SwitchLink_png", 189, 212, Control::link, false },
-};
-
-constexpr KnobSpec knobSpecs[] = {
-    { "KnobALeft_png", 313, 95, 71, Control::input },
-    { "KnobARight_png", 964, 95, 71, Control::makeUp },
-    { "KnobALeft_png", 313, 238, 71, Control::thresh },
-    { "KnobALeft_png", 964, 238, 71, Control::mix },
-    { "KnobBLeft_png", 450, 95, 86, Control::scHigh },
-    { "KnobBLeft_png", 450, 238, 86, Control::scLow },
-    { "KnobBRight_png", 829, 95, 86, Control::attack },
-    { "KnobBRight_png", 829, 238, 86, Control::release },
-};
-
 const char* const makerWebSite = "https://www.quillmore.com";
 const char* const accountPage = "https://www.quillmore.com/account";
 const char* const webManual = "https://www.quillmore.com/files/content/products/ferrovox/Quillmore_Ferrovox_Manual.pdf";
 
-constexpr int needleFrames = 101;
 constexpr int needleMeterIndex = 0;
+
+juce::Rectangle<int> rectangleOf (PanelRect r) { return { r.x, r.y, r.width, r.height }; }
 } // namespace
 
 juce::Image loadProductImage (const char* identifier)
@@ -76,39 +46,46 @@ FerrovoxEditor::FerrovoxEditor (FerrovoxProcessor& p)
     : BaseEditor (p, makeProductInfo()),
       processor (p)
 {
-    for (const auto& spec : leftToggles)
+    for (const auto& row : panelControls)
     {
-        auto toggle = std::make_unique<Toggle> (loadProductImage (spec.image), juce::Rectangle<int> { spec.x, spec.y, 0, 0 });
-        toggle->lowerFrameWhenOn = spec.lowerFrameWhenOn;
-        addToggle (std::move (toggle), indexOf (spec.control));
-    }
-
-    addThreeWaySwitch (std::make_unique<ThreeWaySwitch> (loadProductImage ("SwitchVUMeter_png"), juce::Rectangle<int> { 1078, 70, 44, 44 }),
-                       indexOf (Control::vuMode));
-    addToggle (std::make_unique<Toggle> (loadProductImage ("SwitchSCListen_png"), juce::Rectangle<int> { 1078, 212, 0, 0 }),
-               indexOf (Control::scListen));
-
-    for (const auto& spec : knobSpecs)
-    {
-        auto knob = std::make_unique<Knob> (loadProductImage (spec.image),
-                                            juce::Rectangle<int> { spec.centreX, spec.centreY, spec.size, spec.size });
-        if (spec.control == Control::input || spec.control == Control::makeUp)
+        const auto control = controlOf (row);
+        const auto image = loadProductImage (row.filmstrip);
+        switch (row.part)
         {
-            // A right-button drag on either knob trades drive against make-up gain.
-            knob->onRightMouseDown = [this] { setLinkEnabled (true); };
-            knob->onRightMouseUp = [this] { setLinkEnabled (false); };
+            case PanelPart::toggle:
+            {
+                auto toggle = std::make_unique<Toggle> (image, juce::Rectangle<int> { row.bounds.x, row.bounds.y, 0, 0 });
+                toggle->lowerFrameWhenOn = row.lowerFrameWhenOn;
+                addToggle (std::move (toggle), indexOf (control));
+                break;
+            }
+            case PanelPart::threeWaySwitch:
+                addThreeWaySwitch (std::make_unique<ThreeWaySwitch> (image, rectangleOf (row.bounds)), indexOf (control));
+                break;
+            case PanelPart::knob:
+            {
+                const auto centre = knobCentre (row);
+                auto knob = std::make_unique<Knob> (image, juce::Rectangle<int> { centre.x, centre.y, row.bounds.width, row.bounds.height });
+                if (control == Control::input || control == Control::makeUp)
+                {
+                    // A right-button drag on either knob trades drive against make-up gain.
+                    knob->onRightMouseDown = [this] { setLinkEnabled (true); };
+                    knob->onRightMouseUp = [this] { setLinkEnabled (false); };
+                }
+                addKnob (std::move (knob), indexOf (control));
+                break;
+            }
         }
-        addKnob (std::move (knob), indexOf (spec.control));
     }
 
-    addMeter (std::make_unique<ImageMeter> (juce::Rectangle<int> { 580, 100, 123, 78 }, loadProductImage ("VUNeedle_png"), needleFrames, false),
+    addMeter (std::make_unique<ImageMeter> (rectangleOf (panelNeedle.bounds), loadProductImage (panelNeedle.filmstrip), panelNeedle.frames, false),
               needleMeterIndex);
 
     if (! isTimerRunning())
         startTimer (meterIntervalMs);
 
-    placeAboutHotSpot ({ 530, 260, 215, 55 });
-    placeVersionLabel ({ getWidth() - 140, 15 });
+    placeAboutHotSpot (rectangleOf (panelNameplate));
+    placeVersionLabel ({ panelVersionLabel.x, panelVersionLabel.y });
 
     applyStoredSettings();
 }

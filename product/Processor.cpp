@@ -91,8 +91,13 @@ void FerrovoxProcessor::createParameters()
                 break;
             }
             case ControlKind::percentage:
-                createFloatParameter (index, id, 0.0f, 100.0f, info.defaultValue, info.suffix, info.isMeta);
+            {
+                // The family's rule for ranges shows the row's quantity between its two ends.
+                const auto shownAt = [&info] (float v) { return (float) (info.toUnit (v) * info.textScale); };
+                createFloatParameter (index, id, shownAt (0.0f), shownAt (1.0f), info.defaultValue, info.suffix, info.isMeta,
+                                      info.decimals);
                 break;
+            }
             case ControlKind::linear:
             case ControlKind::logarithmic:
                 createFloatParameter (index, id, info.defaultValue, textOf (info), valueOf (info), info.isMeta);

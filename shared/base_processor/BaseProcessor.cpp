@@ -170,13 +170,13 @@ void BaseProcessor::createFloatParameter (int index, const juce::String& name, f
 }
 
 void BaseProcessor::createFloatParameter (int index, const juce::String& name, float min, float max, float defaultValue,
-                                          const juce::String& suffix, bool isMeta)
+                                          const juce::String& suffix, bool isMeta, int decimals)
 {
     const double low = min;
     const double span = (double) max - (double) min;
-    auto valueToText = [low, span, suffix] (float value, int) {
+    auto valueToText = [low, span, suffix, decimals] (float value, int) {
         const auto quantity = (float) ((double) value * span + low);
-        return formatParameterText (quantity, 2, suffix);
+        return formatParameterText (quantity, decimals, suffix);
     };
     auto textToValue = [low, span] (const juce::String& text) {
         return (float) ((parseLeadingNumber (text) - low) / span);

@@ -105,11 +105,11 @@ protected:
     using TextToValue = std::function<float (const juce::String&)>;
 
     // Every float parameter spans 0 to 1; its texts give it units. The second form shows a
-    // linear range from `min` to `max` with two decimals and `suffix`.
+    // linear range from `min` to `max` with `decimals` decimals and `suffix`.
     void createFloatParameter (int index, const juce::String& name, float defaultValue,
                                ValueToText valueToText, TextToValue textToValue, bool isMeta);
     void createFloatParameter (int index, const juce::String& name, float min, float max, float defaultValue,
-                               const juce::String& suffix, bool isMeta);
+                               const juce::String& suffix, bool isMeta, int decimals = 2);
     void createChoicesParameter (int index, const juce::String& name, const juce::StringArray& choices, int defaultIndex);
     void addHostMeter (std::unique_ptr<juce::RangedAudioParameter> meter);
     void addProgram (const juce::String& name, const float* values, int numValues);

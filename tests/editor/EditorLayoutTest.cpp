@@ -4,6 +4,8 @@
 #include "CommonBinaryData.h"
 #include "shared/gui/Filmstrip.h"
 
+#include <algorithm>
+
 using namespace EditorTest;
 
 namespace
@@ -32,7 +34,7 @@ TEST_F (EditorLayout, EditorIs1280By379WithA29PixelBottomBar)
 TEST_F (EditorLayout, EveryControlSitsWhereThePanelPlacesIt)
 {
     makeEditor();
-    for (const auto& spec : panelControls)
+    for (const auto& spec : panelControls())
     {
         auto* c = findById (spec.id);
         ASSERT_NE (c, nullptr) << spec.id;
@@ -56,9 +58,41 @@ TEST_F (EditorLayout, EveryControlSitsWhereThePanelPlacesIt)
     EXPECT_EQ (describe (needle().getBounds()), describe (needleBounds));
     EXPECT_EQ (editor->getNumMeters(), 1);
     EXPECT_EQ (editor->getNumClipLamps(), 0);
-    EXPECT_EQ (editor->getKnobs().size(), 8);
-    EXPECT_EQ (editor->getToggles().size(), 4);
-    EXPECT_EQ (editor->getSwitches().size(), 1);
+    const auto count = [] (Kind kind) {
+        return (int) std::count_if (panelControls().begin(), panelControls().end(), [kind] (const auto& c) { return c.kind == kind; });
+    };
+    EXPECT_EQ (editor->getKnobs().size(), count (Kind::knob));
+    EXPECT_EQ (editor->getToggles().size(), count (Kind::toggle));
+    EXPECT_EQ (editor->getSwitches().size(), count (Kind::lever));
+}
+
+// A control the panel does not show could not be reached from the editor.
+TEST_F (EditorLayout, EveryControlOfTheTableIsOnThePanelOnce)
+{
+    makeEditor();
+    EXPECT_EQ (panelControls().size(), (size_t) Quill::numControls);
+    for (const auto& info : Quill::controlTable)
+    {
+        const juce::String id (info.id.data(), info.id.size());
+        int found = 0;
+        for (auto* child : editor->getChildren())
+            found += child->getComponentID() == id ? 1 : 0;
+        EXPECT_EQ (found, 1) << id;
+    }
+}
+
+// The layout's sizes are the filmstrips' frames drawn at half their pixel size.
+TEST_F (EditorLayout, EveryPartIsItsFilmstripsFrameAtHalfSize)
+{
+    for (const auto& spec : panelControls())
+    {
+        const auto strip = Quill::loadProductImage (spec.image);
+        EXPECT_EQ (spec.bounds.getWidth() * 2, strip.getWidth()) << spec.id;
+        EXPECT_EQ (spec.bounds.getHeight() * 2 * spec.frames, strip.getHeight()) << spec.id;
+    }
+    const auto needleStrip = Quill::loadProductImage (Quill::panelNeedle.filmstrip);
+    EXPECT_EQ (needleBounds.getWidth() * 2, needleStrip.getWidth());
+    EXPECT_EQ (needleBounds.getHeight() * 2 * Quill::panelNeedle.frames, needleStrip.getHeight());
 }
 
 TEST_F (EditorLayout, ShellPartsSitInTheBottomBarAndOverThePanel)
@@ -99,7 +133,7 @@ TEST_F (EditorLayout, ChildrenAreStackedAboutBackgroundBarHotSpotThenControlsInC
 {
     auto& e = makeEditor();
     std::vector<const juce::Component*> expected { &e.partsForTests().about, &e.partsForTests().background, &e.partsForTests().bannerButton, &e.partsForTests().settingsButton, &e.partsForTests().aboutButton };
-    for (const auto& spec : panelControls)
+    for (const auto& spec : panelControls())
         expected.push_back (findById (spec.id));
     expected.push_back (&needle());
 
@@ -119,12 +153,12 @@ TEST_F (EditorLayout, ThePresetBarIsLaidOutButNeverShown)
 TEST_F (EditorLayout, HostControlQueryGivesTheHostIndexOfEachControl)
 {
     auto& e = makeEditor();
-    for (const auto& spec : panelControls)
+    for (const auto& spec : panelControls())
     {
         auto* c = findById (spec.id);
         ASSERT_NE (c, nullptr) << spec.id;
-        EXPECT_EQ (e.getControlParameterIndex (*c), spec.hostIndex) << spec.id;
-        EXPECT_EQ (processor->getParameters()[spec.hostIndex]->getName (64), spec.id);
+        const int hostIndex = processor->getValueTreeState().getParameter (spec.id)->getParameterIndex();
+        EXPECT_EQ (e.getControlParameterIndex (*c), hostIndex) << spec.id;
     }
     EXPECT_EQ (e.getControlParameterIndex (knob ("Attack")), 7);
 

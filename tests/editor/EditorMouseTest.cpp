@@ -213,8 +213,11 @@ TEST_F (EditorMouse, ClicksFlipTogglesAndADoubleClickFlipsTwice)
 {
     makeEditor();
     showOnDesktop();
-    for (const char* id : { "Power", "Mode", "Link", "SC Listen" })
+    for (const auto& spec : panelControls())
     {
+        if (spec.kind != Kind::toggle)
+            continue;
+        const char* id = spec.id.toRawUTF8();
         const int start = choice (id);
         const auto where = centreOf (toggle (id));
         mouse().click (where);

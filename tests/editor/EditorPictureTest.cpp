@@ -29,8 +29,8 @@ struct EditorPicture : EditorFixture
 
 const PanelControl& controlFor (const char* id)
 {
-    for (const auto& c : panelControls)
-        if (juce::String (c.id) == id)
+    for (const auto& c : panelControls())
+        if (c.id == id)
             return c;
     throw std::runtime_error (id);
 }
@@ -100,8 +100,7 @@ TEST_F (EditorPicture, DefaultStateShowsTheDefaultFrames)
     for (const auto& row : rows)
     {
         const auto& spec = controlFor (row.id);
-        const int frames = spec.kind == Kind::knob ? 101 : (spec.kind == Kind::lever ? 3 : 2);
-        expectShowsFrame (*findById (row.id), spec.image, frames, row.frame, row.id);
+        expectShowsFrame (*findById (row.id), spec.image, spec.frames, row.frame, row.id);
     }
     EXPECT_EQ (needle().getFrameIndex(), 0);
     expectShowsFrame (needle(), "VUNeedle_png", 101, 0, "needle");
@@ -117,16 +116,16 @@ TEST_F (EditorPicture, KnobFrameIsTheValueTruncatedToAHundredthOfTheRange)
     };
     // 0.51f is 0.50999999...: truncation, not rounding, keeps it at frame 50.
     const Row rows[] = { { 0.0f, 0 }, { 0.127f, 12 }, { 0.25f, 25 }, { 0.5f, 50 }, { 0.51f, 50 }, { 0.515f, 51 }, { 0.999f, 99 }, { 1.0f, 100 } };
-    for (const auto& spec : panelControls)
+    for (const auto& spec : panelControls())
     {
         if (spec.kind != Kind::knob)
             continue;
         for (const auto& row : rows)
         {
-            setParameter (spec.id, row.value);
-            const auto what = juce::String (spec.id) + " at " + juce::String (row.value);
-            EXPECT_EQ (knob (spec.id).getFrameIndex(), row.frame) << what;
-            expectShowsFrame (knob (spec.id), spec.image, 101, row.frame, what);
+            setParameter (spec.id.toRawUTF8(), row.value);
+            const auto what = spec.id + " at " + juce::String (row.value);
+            EXPECT_EQ (knob (spec.id.toRawUTF8()).getFrameIndex(), row.frame) << what;
+            expectShowsFrame (knob (spec.id.toRawUTF8()), spec.image, spec.frames, row.frame, what);
         }
     }
 }

@@ -4,6 +4,7 @@
 
 #include "EngineHarness.h"
 #include "EngineProbe.h"
+#include "product/Parameters.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <string>
 
+using Quill::Control;
 using Quill::FerrovoxDsp;
 
 namespace
@@ -22,7 +24,7 @@ constexpr size_t inputLength = 4096;
 
 struct Change
 {
-    int index;
+    Control control;
     float value;
     size_t atSample; // applied before the block that starts at or after this sample
 };
@@ -38,12 +40,12 @@ struct Setting
 
 const Setting settings[] = {
     { "default_44100", 44100.0, 512, false, {} },
-    { "squeeze_44100", 44100.0, 256, false, { { 5, 0.0f, 0 }, { 6, 0.0f, 0 }, { 7, 0.2f, 0 }, { 3, 0.7f, 0 } } },
-    { "squeeze_44100_float", 44100.0, 256, true, { { 5, 0.0f, 0 }, { 6, 0.0f, 0 }, { 7, 0.2f, 0 }, { 3, 0.7f, 0 } } },
-    { "limit_dualmono_96000", 96000.0, 128, false, { { 1, 1.0f, 0 }, { 2, 0.0f, 0 }, { 5, 0.1f, 0 }, { 9, 0.5f, 0 }, { 10, 0.6f, 0 } } },
-    { "listen_48000", 48000.0, 100, false, { { 11, 1.0f, 0 }, { 5, 0.2f, 0 }, { 9, 0.3f, 0 }, { 12, 0.0f, 0 } } },
-    { "drive_mix_192000", 192000.0, 512, false, { { 3, 1.0f, 0 }, { 4, 0.3f, 0 }, { 5, 0.3f, 0 }, { 8, 0.7f, 0 }, { 12, 2.0f, 0 } } },
-    { "automation_88200", 88200.0, 64, false, { { 5, 0.0f, 0 }, { 6, 1.0f, 1024 }, { 0, 0.0f, 2048 }, { 8, 0.4f, 2560 }, { 0, 1.0f, 3072 } } },
+    { "squeeze_44100", 44100.0, 256, false, { { Control::thresh, 0.0f, 0 }, { Control::attack, 0.0f, 0 }, { Control::release, 0.2f, 0 }, { Control::input, 0.7f, 0 } } },
+    { "squeeze_44100_float", 44100.0, 256, true, { { Control::thresh, 0.0f, 0 }, { Control::attack, 0.0f, 0 }, { Control::release, 0.2f, 0 }, { Control::input, 0.7f, 0 } } },
+    { "limit_dualmono_96000", 96000.0, 128, false, { { Control::mode, 1.0f, 0 }, { Control::link, 0.0f, 0 }, { Control::thresh, 0.1f, 0 }, { Control::scHigh, 0.5f, 0 }, { Control::scLow, 0.6f, 0 } } },
+    { "listen_48000", 48000.0, 100, false, { { Control::scListen, 1.0f, 0 }, { Control::thresh, 0.2f, 0 }, { Control::scHigh, 0.3f, 0 }, { Control::vuMode, 0.0f, 0 } } },
+    { "drive_mix_192000", 192000.0, 512, false, { { Control::input, 1.0f, 0 }, { Control::makeUp, 0.3f, 0 }, { Control::thresh, 0.3f, 0 }, { Control::mix, 0.7f, 0 }, { Control::vuMode, 2.0f, 0 } } },
+    { "automation_88200", 88200.0, 64, false, { { Control::thresh, 0.0f, 0 }, { Control::attack, 1.0f, 1024 }, { Control::power, 0.0f, 2048 }, { Control::mix, 0.4f, 2560 }, { Control::power, 1.0f, 3072 } } },
 };
 
 std::vector<std::vector<double>> loadInput()
@@ -67,7 +69,7 @@ std::vector<double> render (const Setting& setting, const std::vector<std::vecto
     {
         for (const auto& change : setting.changes)
             if (change.atSample <= start && change.atSample + (size_t) setting.blockSize > start)
-                h.dsp.parameterChanged (change.index, change.value);
+                h.dsp.parameterChanged (Quill::indexOf (change.control), change.value);
 
         const int n = (int) std::min ((size_t) setting.blockSize, inputLength - start);
         h.setBlockLength (n);

@@ -1,6 +1,7 @@
 // The LV2 bundle loaded through the framework's LV2 hosting.
 
 #include "HostTestSupport.h"
+#include "tests/golden/ParameterDump.h"
 
 #include <vector>
 
@@ -26,12 +27,25 @@ TEST (Lv2JuceHost, DescribesTheProduct)
     EXPECT_EQ (plugin->getTotalNumOutputChannels(), 2);
     // The framework's LV2 plug-in wrapper fails on unconnected side-chain ports: ours has none.
     EXPECT_EQ (plugin->getBusCount (true), 1);
+}
 
-    // The thirteen controls and the meter, in host order.
-    const char* const names[] = { "Gain Reduction", "Power", "Mode", "Link", "Input", "MakeUp", "Thresh",
-                                  "Attack", "Release", "Mix", "SC High", "SC Low", "SC Listen", "VU Mode" };
-    for (const auto* name : names)
-        EXPECT_NE (findParameter (*plugin, name), nullptr) << name;
+// An LV2 parameter is a number with a range, a default and named values for choices: the
+// framework's host writes texts of its own, names parameters by URI and symbol, and lists them
+// by name.
+const Quill::ParameterDump::Reading lv2Reading { "lv2",
+                                                 { "name", "choices" },
+                                                 { "id", "steps", "flags", "category", "label", "default", "at 0", "at 1/4",
+                                                   "at 1/2", "at 3/4", "at 1" } };
+
+TEST (Lv2JuceHost, ParametersMatchTheGoldenDump)
+{
+    const auto plugin = loadLv2();
+    ASSERT_NE (plugin, nullptr);
+    Quill::ParameterDump::expectMatchesGolden (Quill::ParameterDump::dumpOf (Quill::ParameterDump::inGoldenOrder (*plugin)), lv2Reading);
+
+    // Besides them only the host's bypass, the wrapper's "enabled" port.
+    ASSERT_NE (plugin->getBypassParameter(), nullptr);
+    EXPECT_EQ (plugin->getParameters().size(), Quill::ParameterDump::numParametersInGolden() + 1);
 }
 
 struct Lv2DelayCase

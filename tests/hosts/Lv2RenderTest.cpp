@@ -1,6 +1,7 @@
 // The LV2 bundle run by separate host programs: our lv2-render and Debian's lv2info.
 
 #include "AudioFile.h"
+#include "tests/golden/GoldenFile.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -332,13 +333,58 @@ struct ListedControl
     double defaultValue, minimum, maximum;
     std::string name;
     std::vector<std::string> choices;
+    std::vector<double> choiceValues;
 };
+
+// What the bundle declares for each parameter, from the golden parameter set: the symbol from
+// the LV2's own ID, the range, default and choices from the processor's lines.
+struct ExpectedControl
+{
+    std::string symbol, name;
+    double defaultValue = 0.0, minimum = 0.0, maximum = 0.0;
+    std::vector<std::string> choices;
+};
+
+std::vector<ExpectedControl> controlsOfTheGoldenFile()
+{
+    std::vector<ExpectedControl> expected;
+    for (const auto& entry : Quill::ParameterDump::readGolden())
+    {
+        const auto* name = entry.find ("name");
+        const auto* id = entry.find ("[lv2] id");
+        const auto* range = entry.find ("range");
+        const auto* normalisedDefault = entry.find ("default");
+        if (name == nullptr || id == nullptr || range == nullptr || normalisedDefault == nullptr)
+        {
+            ADD_FAILURE() << "parameter " << entry.position << " of the golden file lacks its name, LV2 ID, range or default";
+            continue;
+        }
+        ExpectedControl c;
+        c.symbol = id->substr (id->rfind (':') + 1);
+        c.name = *name;
+        std::istringstream (*range) >> c.minimum;
+        std::istringstream (range->substr (range->find (" to ") + 4)) >> c.maximum;
+        c.defaultValue = c.minimum + std::stod (*normalisedDefault) * (c.maximum - c.minimum);
+        if (const auto* choices = entry.find ("choices"))
+        {
+            std::string rest = *choices;
+            for (auto bar = rest.find (" | "); bar != std::string::npos; bar = rest.find (" | "))
+            {
+                c.choices.push_back (rest.substr (0, bar));
+                rest = rest.substr (bar + 3);
+            }
+            c.choices.push_back (rest);
+        }
+        expected.push_back (c);
+    }
+    return expected;
+}
 
 std::map<std::string, ListedControl> parseControls (const std::string& text, std::string& latencyLine)
 {
     std::map<std::string, ListedControl> controls;
     const std::regex line (R"re(^(port|parameter) (\S+) default=(\S+) min=(\S+) max=(\S+) value=\S+ "(.*)"$)re");
-    const std::regex choice (R"re(^    \S+ "(.*)"$)re");
+    const std::regex choice (R"re(^    (\S+) "(.*)"$)re");
     std::istringstream in (text);
     std::string s, last;
     while (std::getline (in, s))
@@ -347,10 +393,13 @@ std::map<std::string, ListedControl> parseControls (const std::string& text, std
         if (std::regex_match (s, m, line))
         {
             last = m[2];
-            controls[last] = { m[1], std::stod (m[3]), std::stod (m[4]), std::stod (m[5]), m[6], {} };
+            controls[last] = { m[1], std::stod (m[3]), std::stod (m[4]), std::stod (m[5]), m[6], {}, {} };
         }
         else if (std::regex_match (s, m, choice) && ! last.empty())
-            controls[last].choices.push_back (m[1]);
+        {
+            controls[last].choiceValues.push_back (std::stod (m[1]));
+            controls[last].choices.push_back (m[2]);
+        }
         else if (s.rfind ("latency ", 0) == 0)
             latencyLine = s;
     }
@@ -366,29 +415,8 @@ TEST_F (Lv2Render, ListsTheControlsWithRangesAndDefaults)
     const auto controls = parseControls (r.out, latencyLine);
     EXPECT_EQ (latencyLine, "latency 32");
 
-    // Symbols are the parameter IDs, with a space escaped as the framework does it.
-    const struct
-    {
-        const char* symbol;
-        const char* name;
-        double defaultValue, maximum;
-        std::vector<std::string> choices;
-    } expected[] = {
-        { "Power", "Power", 1, 1, { "Off", "On" } },
-        { "Mode", "Mode", 0, 1, { "Comp", "Lim" } },
-        { "Link", "Link", 1, 1, { "DualM", "Stereo" } },
-        { "Input", "Input", 0.5, 1, {} },
-        { "MakeUp", "MakeUp", 0.5, 1, {} },
-        { "Thresh", "Thresh", 1, 1, {} },
-        { "Attack", "Attack", 0.5, 1, {} },
-        { "Release", "Release", 0.5, 1, {} },
-        { "Mix", "Mix", 1, 1, {} },
-        { "SC_20High", "SC High", 0, 1, {} },
-        { "SC_20Low", "SC Low", 1, 1, {} },
-        { "SC_20Listen", "SC Listen", 0, 1, { "Off", "On" } },
-        { "VU_20Mode", "VU Mode", 1, 2, { "In", "GR", "Out" } },
-        { "Gain_20Reduction", "Gain Reduction", 0, 1, {} },
-    };
+    const auto expected = controlsOfTheGoldenFile();
+    ASSERT_FALSE (expected.empty());
     for (const auto& e : expected)
     {
         const auto it = controls.find (e.symbol);
@@ -398,13 +426,16 @@ TEST_F (Lv2Render, ListsTheControlsWithRangesAndDefaults)
         EXPECT_EQ (c.kind, "parameter") << e.symbol;
         EXPECT_EQ (c.name, e.name);
         EXPECT_EQ (c.defaultValue, e.defaultValue) << e.symbol;
-        EXPECT_EQ (c.minimum, 0.0) << e.symbol;
+        EXPECT_EQ (c.minimum, e.minimum) << e.symbol;
         EXPECT_EQ (c.maximum, e.maximum) << e.symbol;
         EXPECT_EQ (c.choices, e.choices) << e.symbol;
+        // A choice's value is its place in the range, as the plug-in reads it.
+        for (size_t k = 0; k < c.choiceValues.size(); ++k)
+            EXPECT_EQ (c.choiceValues[k], e.minimum + (double) k) << e.symbol << " " << c.choices[k];
     }
 
     // Besides them only the wrapper's two switches: enabled (the host's bypass) and free-wheeling.
-    EXPECT_EQ (controls.size(), std::size (expected) + 2);
+    EXPECT_EQ (controls.size(), expected.size() + 2);
     ASSERT_EQ (controls.count ("enabled"), 1u);
     EXPECT_EQ (controls.at ("enabled").kind, "port");
     EXPECT_EQ (controls.at ("enabled").defaultValue, 1.0);

@@ -1,6 +1,7 @@
 // The VST3 bundle as a DAW sees it, loaded through the framework's VST3 hosting.
 
 #include "HostTestSupport.h"
+#include "tests/golden/ParameterDump.h"
 
 #include <cmath>
 #include <vector>
@@ -104,90 +105,38 @@ TEST (Vst3Host, FullMixReshapesAnImpulse)
 // ---------------------------------------------------------------------------------------------
 // Parameters
 
-struct ParameterRow
+// Through the VST3 the texts are the processor's own. The format numbers its parameters (from
+// the parameter IDs) and has no meta flag or meter category; the wrapper offers the meter to
+// hosts as not automatable.
+const Quill::ParameterDump::Reading vst3Reading { "vst3",
+                                                  { "name", "steps", "label", "default", "choices", "at 0", "at 1/4",
+                                                    "at 1/2", "at 3/4", "at 1" },
+                                                  { "id", "flags", "category" } };
+
+TEST (Vst3Host, ParametersMatchTheGoldenDump)
 {
-    const char* name;
-    const char* defaultText;
-};
+    const auto plugin = loadVst3();
+    ASSERT_NE (plugin, nullptr);
+    const int numProduct = Quill::ParameterDump::numParametersInGolden();
+    ASSERT_GE (plugin->getParameters().size(), numProduct);
+    Quill::ParameterDump::expectMatchesGolden (
+        Quill::ParameterDump::dumpOf (Quill::ParameterDump::inHostOrder (*plugin, numProduct)), vst3Reading);
+}
 
-// Host order, with the texts every default shows.
-const ParameterRow productParameters[] = {
-    { "Gain Reduction", "0.0000000" },
-    { "Power", "On" },
-    { "Mode", "Comp" },
-    { "Link", "Stereo" },
-    { "Input", "0.00 dB" },
-    { "MakeUp", "0.00 dB" },
-    { "Thresh", "0.00 dB" },
-    { "Attack", "31.6 ms" },
-    { "Release", "0.79 s" },
-    { "Mix", "100.0 %" },
-    { "SC High", "20.00 Hz" },
-    { "SC Low", "20000 Hz" },
-    { "SC Listen", "Off" },
-    { "VU Mode", "GR" },
-};
-
-TEST (Vst3Host, ListsTheParametersInHostOrderWithTheirDefaults)
+TEST (Vst3Host, AfterTheProductsParametersOnlyTheWrappersBypassAndProgram)
 {
     const auto plugin = loadVst3();
     ASSERT_NE (plugin, nullptr);
 
+    // The host's bypass switch and the program selector, which lists the programs by name.
     const auto& parameters = plugin->getParameters();
-    constexpr int numProduct = (int) std::size (productParameters);
-    ASSERT_GE (parameters.size(), numProduct);
-
-    for (int i = 0; i < numProduct; ++i)
-    {
-        const auto& row = productParameters[i];
-        auto* p = parameters[i];
-        EXPECT_EQ (p->getName (1024), row.name) << "position " << i;
-        EXPECT_EQ (p->getCurrentValueAsText(), row.defaultText) << row.name;
-        EXPECT_EQ (p->getText (p->getDefaultValue(), 1024), row.defaultText) << row.name;
-    }
-
-    // After them only the VST3 wrapper's own two: the host's bypass switch and the program
-    // selector, which lists the programs by name.
+    const int numProduct = Quill::ParameterDump::numParametersInGolden();
     ASSERT_EQ (parameters.size(), numProduct + 2);
     EXPECT_EQ (parameters[numProduct], plugin->getBypassParameter());
     EXPECT_EQ (parameters[numProduct]->getName (1024), "Bypass");
     EXPECT_EQ (parameters[numProduct]->getCurrentValueAsText(), "Off");
     EXPECT_EQ (parameters[numProduct + 1]->getName (1024), "Program");
     EXPECT_EQ (parameters[numProduct + 1]->getCurrentValueAsText(), "Default");
-
-    // The meter is for reading: the wrapper offers it to hosts as not automatable.
-    EXPECT_FALSE (parameters[0]->isAutomatable());
-    for (int i = 1; i < numProduct; ++i)
-        EXPECT_TRUE (parameters[i]->isAutomatable()) << productParameters[i].name;
-}
-
-TEST (Vst3Host, ParameterTextsFollowTheirValues)
-{
-    const auto plugin = loadVst3();
-    ASSERT_NE (plugin, nullptr);
-
-    const struct
-    {
-        const char* name;
-        float value;
-        const char* text;
-    } cases[] = {
-        { "Input", 0.0f, "-24.0 dB" },
-        { "Input", 0.75f, "12.00 dB" },
-        { "Thresh", 0.0f, "-48.0 dB" },
-        { "Attack", 1.0f, "100.0 ms" },
-        { "Mix", 0.5f, "50.00 %" },
-        { "SC High", 0.75f, "2424. Hz" },
-        { "SC Low", 0.0f, "100.0 Hz" },
-        { "Mode", 1.0f, "Lim" },
-        { "VU Mode", 1.0f, "Out" },
-    };
-    for (const auto& c : cases)
-    {
-        auto* p = findParameter (*plugin, c.name);
-        ASSERT_NE (p, nullptr) << c.name;
-        EXPECT_EQ (p->getText (c.value, 1024), c.text) << c.name << " at " << c.value;
-    }
 }
 
 TEST (Vst3Host, ThresholdChangesTheOutputOfAQuietSine)

@@ -1,5 +1,6 @@
 #include "MenuTestSupport.h"
 
+#include "product/Parameters.h"
 #include "shared/gui/PresetFile.h"
 
 using namespace MenuTest;
@@ -177,10 +178,13 @@ TEST_F (PresetFile, LeverWithoutAChoiceParameterIsLeftOut)
 {
     auto& editor = makeEditor();
     // A toggle on a continuous parameter, one on no parameter at all, and a switch on a knob's parameter.
-    editor.addToggle (std::make_unique<Quill::Toggle> (Quill::loadProductImage ("SwitchMode_png"), juce::Rectangle<int>()), 8);
-    editor.addToggle (std::make_unique<Quill::Toggle> (Quill::loadProductImage ("SwitchMode_png"), juce::Rectangle<int>()), 13);
+    editor.addToggle (std::make_unique<Quill::Toggle> (Quill::loadProductImage ("SwitchMode_png"), juce::Rectangle<int>()),
+                      Quill::indexOf (Quill::Control::mix));
+    editor.addToggle (std::make_unique<Quill::Toggle> (Quill::loadProductImage ("SwitchMode_png"), juce::Rectangle<int>()),
+                      Quill::numControls);
     editor.addThreeWaySwitch (
-        std::make_unique<Quill::ThreeWaySwitch> (Quill::loadProductImage ("SwitchVUMeter_png"), juce::Rectangle<int> { 0, 0, 44, 44 }), 3);
+        std::make_unique<Quill::ThreeWaySwitch> (Quill::loadProductImage ("SwitchVUMeter_png"), juce::Rectangle<int> { 0, 0, 44, 44 }),
+        Quill::indexOf (Quill::Control::input));
     EXPECT_EQ (Quill::buildPresetText (editor).toStdString(), defaultPreset);
 }
 

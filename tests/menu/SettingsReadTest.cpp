@@ -1,4 +1,7 @@
 #include "MenuTestSupport.h"
+#include "product/PanelLayout.h"
+
+#include <algorithm>
 
 using namespace MenuTest;
 
@@ -17,6 +20,12 @@ using Settings = Quill::UserSettings;
 using Mode = Settings::KnobMode;
 using Sensitivity = Settings::KnobSensitivity;
 using Size = Settings::UiSize;
+
+int numberOnThePanel (Quill::PanelPart part)
+{
+    return (int) std::count_if (std::begin (Quill::panelControls), std::end (Quill::panelControls),
+                                [part] (const auto& row) { return row.part == part; });
+}
 
 struct ReadCase
 {
@@ -106,7 +115,7 @@ TEST_P (SettingsRead, FileGivesChoicesAndTheirEffectOnTheEditor)
     auto& editor = makeEditor();
     EXPECT_TRUE (editor.getUserSettings().getChoices() == expected);
 
-    ASSERT_EQ (editor.getKnobs().size(), 8);
+    ASSERT_EQ (editor.getKnobs().size(), numberOnThePanel (Quill::PanelPart::knob));
     const auto style = c.knobMode == Mode::circular ? juce::Slider::Rotary : juce::Slider::RotaryHorizontalVerticalDrag;
     for (auto* knob : editor.getKnobs())
     {
@@ -134,7 +143,8 @@ struct SettingsReadEditor : MenuFixture
 TEST_F (SettingsReadEditor, ThreeWaySwitchKeepsItsStyleAndSensitivity)
 {
     auto& reference = makeEditor();
-    ASSERT_EQ (reference.getSwitches().size(), 1);
+    ASSERT_EQ (reference.getSwitches().size(), numberOnThePanel (Quill::PanelPart::threeWaySwitch));
+    ASSERT_GE (reference.getSwitches().size(), 1);
     const auto style = reference.getSwitches()[0]->getSliderStyle();
     const auto pixels = reference.getSwitches()[0]->getMouseDragSensitivity();
 

@@ -7,6 +7,7 @@
 #include <limits>
 
 using namespace ProcessorTest;
+using Quill::Control;
 
 namespace
 {
@@ -15,13 +16,13 @@ std::vector<Call> everyDefaultWithItsHook()
     std::vector<Call> calls;
     for (const auto& info : Quill::controlTable)
     {
-        calls.push_back ({ Call::engine, Quill::indexOf (info.control), info.defaultValue });
-        calls.push_back ({ Call::hook, Quill::indexOf (info.control), info.defaultValue });
+        calls.push_back (toEngine (info.control, info.defaultValue));
+        calls.push_back (toHook (info.control, info.defaultValue));
     }
     return calls;
 }
 
-void setRaw (Quill::BaseProcessor& p, const char* id, float normalised)
+void setRaw (Quill::BaseProcessor& p, const juce::String& id, float normalised)
 {
     parameter (p, id).setValueNotifyingHost (normalised);
 }
@@ -45,7 +46,8 @@ TEST (ParameterForwarding, ValuesChangedBeforeTheFirstBlockAreForwardedThen)
     setRaw (p, "Power", 0.0f);
     p.prepareToPlay (44100.0, 64);
     processBlock (p);
-    EXPECT_EQ (p.log, (std::vector<Call> { { Call::engine, 0, 0.0f }, { Call::hook, 0, 0.0f }, { Call::engine, 5, 0.25f }, { Call::hook, 5, 0.25f } }));
+    EXPECT_EQ (p.log, (std::vector<Call> { toEngine (Control::power, 0.0f), toHook (Control::power, 0.0f),
+                                           toEngine (Control::thresh, 0.25f), toHook (Control::thresh, 0.25f) }));
 }
 
 TEST (ParameterForwarding, MovesSmallerThanTheThresholdWaitUntilTheyAddUp)
@@ -61,7 +63,7 @@ TEST (ParameterForwarding, MovesSmallerThanTheThresholdWaitUntilTheyAddUp)
 
     setRaw (p, "Attack", 0.5001f);
     processBlock (p);
-    EXPECT_EQ (engineCalls (p.log), (std::vector<Call> { { Call::engine, 6, 0.5001f } }));
+    EXPECT_EQ (engineCalls (p.log), (std::vector<Call> { toEngine (Control::attack, 0.5001f) }));
 
     // The threshold itself, 1e-4 in single precision, is far enough.
     setRaw (p, "Attack", 0.0f);
@@ -72,7 +74,7 @@ TEST (ParameterForwarding, MovesSmallerThanTheThresholdWaitUntilTheyAddUp)
     EXPECT_TRUE (p.log.empty());
     setRaw (p, "Attack", 1.0e-4f);
     processBlock (p);
-    EXPECT_EQ (engineCalls (p.log), (std::vector<Call> { { Call::engine, 6, 1.0e-4f } }));
+    EXPECT_EQ (engineCalls (p.log), (std::vector<Call> { toEngine (Control::attack, 1.0e-4f) }));
 }
 
 TEST (ParameterForwarding, ASlowRampIsForwardedEachTimeItHasMovedFarEnough)
@@ -145,10 +147,12 @@ TEST (ParameterForwarding, AForcedUpdateSendsTheCurrentValuesNotTheDefaults)
     p.prepareToPlay (96000.0, 64);
     processBlock (p);
     auto expected = everyDefaultWithItsHook();
-    expected[16] = expected[17] = { Call::engine, 8, 0.25f };
-    expected[17].source = Call::hook;
-    expected[24] = expected[25] = { Call::engine, 12, 2.0f };
-    expected[25].source = Call::hook;
+    for (const auto& [control, value] : { std::pair { Control::mix, 0.25f }, std::pair { Control::vuMode, 2.0f } })
+    {
+        const auto engineCall = (size_t) (2 * Quill::indexOf (control));
+        expected[engineCall] = toEngine (control, value);
+        expected[engineCall + 1] = toHook (control, value);
+    }
     EXPECT_EQ (p.log, expected);
 }
 
@@ -239,7 +243,7 @@ TEST (ParameterForwarding, ABypassedBlockForwardsNothingAndLeavesTheMeterAlone)
     EXPECT_EQ (rawValue (p, "Gain Reduction"), 0.0f);
 
     processBlock (p);
-    EXPECT_EQ (engineCalls (p.log), (std::vector<Call> { { Call::engine, 7, 0.75f } }));
+    EXPECT_EQ (engineCalls (p.log), (std::vector<Call> { toEngine (Control::release, 0.75f) }));
 }
 
 // The host may send anything; the framework clamps what it keeps, and the engine only ever sees
@@ -249,19 +253,18 @@ TEST (ParameterForwarding, ValuesFromOutsideTheRangeReachTheEngineClamped)
     const float inf = std::numeric_limits<float>::infinity();
     const struct
     {
-        const char* id;
-        int index;
+        Control control;
         float sent;
         float forwarded;
     } cases[] = {
-        { "Attack", 6, 1.5f, 1.0f },
-        { "Attack", 6, -0.5f, 0.0f },
-        { "Input", 3, inf, 1.0f },
-        { "Input", 3, -inf, 0.0f },
-        { "VU Mode", 12, 7.0f, 2.0f },
-        { "Power", 0, -3.0f, 0.0f },
-        { "SC High", 9, 100.0f, 1.0f },
-        { "Mix", 8, -1.0e30f, 0.0f },
+        { Control::attack, 1.5f, 1.0f },
+        { Control::attack, -0.5f, 0.0f },
+        { Control::input, inf, 1.0f },
+        { Control::input, -inf, 0.0f },
+        { Control::vuMode, 7.0f, 2.0f },
+        { Control::power, -3.0f, 0.0f },
+        { Control::scHigh, 100.0f, 1.0f },
+        { Control::mix, -1.0e30f, 0.0f },
     };
     for (const auto& c : cases)
     {
@@ -269,10 +272,10 @@ TEST (ParameterForwarding, ValuesFromOutsideTheRangeReachTheEngineClamped)
         p.useRecordingEngine();
         p.prepareToPlay (44100.0, 64);
         processBlock (p);
-        setRaw (p, c.id, c.sent);
+        setRaw (p, idOf (c.control), c.sent);
         processBlock (p);
-        EXPECT_EQ (engineCalls (p.log), (std::vector<Call> { { Call::engine, c.index, c.forwarded } }))
-            << c.id << " sent " << c.sent;
+        EXPECT_EQ (engineCalls (p.log), (std::vector<Call> { toEngine (c.control, c.forwarded) }))
+            << idOf (c.control) << " sent " << c.sent;
     }
 }
 
@@ -296,7 +299,7 @@ TEST (ParameterForwarding, NotANumberFromTheHostNeverReachesTheEngine)
         processBlock (p);
         for (const auto& c : p.log)
             EXPECT_TRUE (std::isfinite (c.value)) << id << " " << c;
-        EXPECT_EQ (p.log.size(), 26u);
+        EXPECT_EQ (p.log.size(), (size_t) (2 * Quill::numControls));
 
         setRaw (p, id, 1.0f);
         p.log.clear();
@@ -325,7 +328,7 @@ TEST (ParameterForwarding, TypedMixValuesReachTheEngineAsFractions)
         if (c.forwarded == 1.0f)
             EXPECT_TRUE (calls.empty()) << "150 % clamps to the 100 % it already has";
         else
-            EXPECT_EQ (calls, (std::vector<Call> { { Call::engine, 8, c.forwarded } })) << c.text;
+            EXPECT_EQ (calls, (std::vector<Call> { toEngine (Control::mix, c.forwarded) })) << c.text;
         EXPECT_EQ (rawValue (p, "Mix"), c.forwarded) << c.text;
     }
 }
@@ -335,7 +338,7 @@ TEST (ParameterForwarding, SetParameterValueIsOneHostGesture)
     ObservedProcessor p;
     p.useRecordingEngine();
     HostListener host (p);
-    p.setParameterValue (5, 0.25f);
+    p.setParameterValue (Quill::indexOf (Control::thresh), 0.25f);
 
     const int thresh = hostIndex (p, "Thresh");
     const auto events = host.eventsFor (thresh);
@@ -377,52 +380,39 @@ TEST (ParameterForwarding, TheEngineHoldsTheUsersValuesAfterEveryKindOfPreparati
         { "a block before the first preparation", true, mainAndSideChain (stereo, stereo),
           mainAndSideChain (stereo, stereo), 44100.0, false },
     };
-    const struct
-    {
-        const char* id;
-        float value;
-    } userValues[] = {
-        { "Power", 0.0f },
-        { "Mode", 1.0f },
-        { "Link", 0.0f },
-        { "Input", 0.75f },
-        { "MakeUp", 0.25f },
-        { "Thresh", 0.3f },
-        { "Attack", 0.1f },
-        { "Release", 0.9f },
-        { "Mix", 0.6f },
-        { "SC High", 0.4f },
-        { "SC Low", 0.7f },
-        { "SC Listen", 1.0f },
-        { "VU Mode", 2.0f },
-    };
 
-    for (const auto& c : cases)
+    // Listening to the side-chain holds Input, MakeUp and Mix at unity in the engine, which would
+    // hide them: every control moved with the listening left off, then with it on as well.
+    for (const bool listening : { false, true })
     {
-        SCOPED_TRACE (c.what);
-        FerrovoxProcessor p;
-        ASSERT_TRUE (p.setBusesLayout (c.first));
-        for (const auto& v : userValues)
-            parameter (p, v.id).setValueNotifyingHost (parameter (p, v.id).convertTo0to1 (v.value));
-        if (c.blockBeforeFirstPreparation)
-            processBlock (p);
-        p.prepareToPlay (44100.0, 64);
-        processBlock (p);
-
-        if (c.refusedRateBetween)
+        for (const auto& c : cases)
         {
-            p.prepareToPlay (0.0, 64);
+            SCOPED_TRACE (juce::String (c.what) + (listening ? ", listening" : ""));
+            FerrovoxProcessor p;
+            ASSERT_TRUE (p.setBusesLayout (c.first));
+            for (const auto& info : Quill::controlTable)
+                if (info.control != Control::scListen || listening)
+                    parameter (p, info.control).setValueNotifyingHost (Quill::normalisedValue (info.control, rawValueAwayFromDefault (info)));
+            if (c.blockBeforeFirstPreparation)
+                processBlock (p);
+            p.prepareToPlay (44100.0, 64);
             processBlock (p);
-        }
-        ASSERT_TRUE (p.setBusesLayout (c.second));
-        p.prepareToPlay (c.secondRate, 64);
-        processBlock (p);
 
-        Quill::FerrovoxDsp reference;
-        reference.prepareToPlay (c.secondRate, 64, p.getChannelCountOfBus (true, 0), p.getTotalNumOutputChannels());
-        for (const auto& info : Quill::controlTable)
-            reference.parameterChanged (Quill::indexOf (info.control), rawValue (p, juce::String (info.id.data(), info.id.size())));
-        EXPECT_EQ (Quill::FerrovoxDspProbe::controlState (static_cast<const Quill::FerrovoxDsp&> (p.dsp())),
-                   Quill::FerrovoxDspProbe::controlState (reference));
+            if (c.refusedRateBetween)
+            {
+                p.prepareToPlay (0.0, 64);
+                processBlock (p);
+            }
+            ASSERT_TRUE (p.setBusesLayout (c.second));
+            p.prepareToPlay (c.secondRate, 64);
+            processBlock (p);
+
+            Quill::FerrovoxDsp reference;
+            reference.prepareToPlay (c.secondRate, 64, p.getChannelCountOfBus (true, 0), p.getTotalNumOutputChannels());
+            for (const auto& info : Quill::controlTable)
+                reference.parameterChanged (Quill::indexOf (info.control), rawValue (p, info.control));
+            EXPECT_EQ (Quill::FerrovoxDspProbe::controlState (static_cast<const Quill::FerrovoxDsp&> (p.dsp())),
+                       Quill::FerrovoxDspProbe::controlState (reference));
+        }
     }
 }

@@ -2,6 +2,7 @@
 
 #include "BaseProcessorProbe.h"
 #include "ProcessorTestSupport.h"
+#include "tests/golden/ParameterDump.h"
 
 #include <cmath>
 
@@ -11,159 +12,74 @@ using Probe = Quill::BaseProcessorProbe;
 
 namespace
 {
-enum class Kind
-{
-    meter,
-    floating,
-    choice
-};
+using Quill::Control;
 
-struct ParameterRow
+// The processor's own index of a parameter, "none" for the meter.
+std::string processorIndexOf (FerrovoxProcessor& p, const juce::AudioProcessorParameter& parameter)
 {
-    int hostIndex;
-    int index; // -1: no parameter index (the meter)
-    const char* id;
-    Kind kind;
-    std::vector<const char*> choices;
-    float defaultRaw;
-    const char* defaultText;
-    bool meta;
-    const char* textAt0;
-    const char* textAtHalf; // a two-way choice at exactly one half rounds to its first entry
-    const char* textAt1;
-};
-
-const std::vector<ParameterRow>& parameterTable()
-{
-    static const std::vector<ParameterRow> rows {
-        { 0, -1, "Gain Reduction", Kind::meter, {}, 0.0f, "0.0000000", false, "0.0000000", "0.5000000", "1.0000000" },
-        { 1, 0, "Power", Kind::choice, { "Off", "On" }, 1.0f, "On", false, "Off", "Off", "On" },
-        { 2, 1, "Mode", Kind::choice, { "Comp", "Lim" }, 0.0f, "Comp", false, "Comp", "Comp", "Lim" },
-        { 3, 2, "Link", Kind::choice, { "DualM", "Stereo" }, 1.0f, "Stereo", false, "DualM", "DualM", "Stereo" },
-        { 4, 3, "Input", Kind::floating, {}, 0.5f, "0.00 dB", true, "-24.0 dB", "0.00 dB", "24.00 dB" },
-        { 5, 4, "MakeUp", Kind::floating, {}, 0.5f, "0.00 dB", true, "-24.0 dB", "0.00 dB", "24.00 dB" },
-        { 6, 5, "Thresh", Kind::floating, {}, 1.0f, "0.00 dB", false, "-48.0 dB", "-24.0 dB", "0.00 dB" },
-        { 7, 6, "Attack", Kind::floating, {}, 0.5f, "31.6 ms", false, "10.0 ms", "31.6 ms", "100.0 ms" },
-        { 8, 7, "Release", Kind::floating, {}, 0.5f, "0.79 s", false, "0.25 s", "0.79 s", "2.50 s" },
-        { 9, 8, "Mix", Kind::floating, {}, 1.0f, "100.0 %", false, "0.00 %", "50.00 %", "100.0 %" },
-        { 10, 9, "SC High", Kind::floating, {}, 0.0f, "20.00 Hz", false, "20.00 Hz", "489.9 Hz", "12000 Hz" },
-        { 11, 10, "SC Low", Kind::floating, {}, 1.0f, "20000 Hz", false, "100.0 Hz", "1414. Hz", "20000 Hz" },
-        { 12, 11, "SC Listen", Kind::choice, { "Off", "On" }, 0.0f, "Off", false, "Off", "Off", "On" },
-        { 13, 12, "VU Mode", Kind::choice, { "In", "GR", "Out" }, 1.0f, "GR", false, "In", "GR", "Out" },
-    };
-    return rows;
-}
-
-const std::vector<const char*>& floatControlIds()
-{
-    static const std::vector<const char*> ids { "Input", "MakeUp", "Thresh", "Attack", "Release", "Mix", "SC High", "SC Low" };
-    return ids;
+    const auto& id = dynamic_cast<const juce::AudioProcessorParameterWithID&> (parameter).paramID;
+    for (int i = 0; i < p.getNumIndexedParameters(); ++i)
+        if (p.getParameterId (i) == id)
+            return std::to_string (i);
+    return "none";
 }
 } // namespace
 
-TEST (ParameterSet, HostSeesFourteenParametersInTheTableOrder)
+// IDs, names, kinds, ranges, defaults, choices and texts both ways, against the one golden file
+// every plug-in format is compared with too.
+TEST (ParameterSet, MatchesTheGoldenDump)
+{
+    FerrovoxProcessor p;
+    const auto dump = Quill::ParameterDump::dumpOf (Quill::ParameterDump::inHostOrder (p, p.getParameters().size()),
+                                                    [&p] (const auto& parameter) { return processorIndexOf (p, parameter); });
+    Quill::ParameterDump::expectMatchesGolden (dump, Quill::ParameterDump::processorReading());
+}
+
+// The host's list is the meter, then every control of the table in index order.
+TEST (ParameterSet, HostSeesTheMeterThenTheTableInIndexOrder)
 {
     FerrovoxProcessor p;
     const auto& params = p.getParameters();
-    ASSERT_EQ (params.size(), 14);
-    for (const auto& row : parameterTable())
-    {
-        auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (params[row.hostIndex]);
-        ASSERT_NE (withId, nullptr) << row.id;
-        EXPECT_EQ (withId->paramID, row.id);
-        EXPECT_EQ (withId->getName (100), row.id);
-        EXPECT_EQ (withId->getVersionHint(), 1) << row.id;
-        if (row.index >= 0)
-            EXPECT_EQ (p.getParameterId (row.index), row.id);
-    }
-    EXPECT_EQ (p.getNumIndexedParameters(), 13);
+    ASSERT_EQ (params.size(), 1 + Quill::numControls);
     EXPECT_EQ (p.getNumHostMeters(), 1);
     EXPECT_EQ (p.getHostMeterId (0), "Gain Reduction");
-}
-
-TEST (ParameterSet, KindsRangesStepsAndAttributes)
-{
-    FerrovoxProcessor p;
-    for (const auto& row : parameterTable())
+    EXPECT_EQ (dynamic_cast<juce::AudioProcessorParameterWithID*> (params[0])->paramID, "Gain Reduction");
+    EXPECT_EQ (p.getNumIndexedParameters(), Quill::numControls);
+    for (const auto& info : Quill::controlTable)
     {
-        SCOPED_TRACE (row.id);
-        auto& param = parameter (p, row.id);
-        const auto& range = param.getNormalisableRange();
-        EXPECT_TRUE (param.isAutomatable());
-        EXPECT_FALSE (param.isOrientationInverted());
-        EXPECT_EQ (param.isMetaParameter(), row.meta);
-        EXPECT_EQ (param.getLabel(), "");
-        EXPECT_EQ (range.start, 0.0f);
-        EXPECT_EQ (range.skew, 1.0f);
-        EXPECT_FALSE (range.symmetricSkew);
-
-        if (row.kind == Kind::choice)
-        {
-            auto* choice = dynamic_cast<juce::AudioParameterChoice*> (&param);
-            ASSERT_NE (choice, nullptr);
-            EXPECT_EQ (choice->choices, juce::StringArray (row.choices.data(), (int) row.choices.size()));
-            EXPECT_EQ (param.getNumSteps(), (int) row.choices.size());
-            EXPECT_EQ (range.end, (float) row.choices.size() - 1.0f);
-            EXPECT_EQ (range.interval, 1.0f);
-            EXPECT_EQ (param.getCategory(), juce::AudioProcessorParameter::genericParameter);
-        }
-        else
-        {
-            ASSERT_NE (dynamic_cast<juce::AudioParameterFloat*> (&param), nullptr);
-            EXPECT_EQ (param.getNumSteps(), juce::AudioProcessor::getDefaultNumParameterSteps());
-            EXPECT_EQ (range.end, 1.0f);
-            EXPECT_EQ (range.interval, 0.0f);
-            EXPECT_EQ (param.getCategory(), row.kind == Kind::meter
-                                                ? juce::AudioProcessorParameter::compressorLimiterGainReductionMeter
-                                                : juce::AudioProcessorParameter::genericParameter);
-        }
+        const int index = Quill::indexOf (info.control);
+        EXPECT_EQ (p.getParameterId (index), idOf (info.control));
+        EXPECT_EQ (dynamic_cast<juce::AudioProcessorParameterWithID*> (params[1 + index])->paramID, idOf (info.control));
     }
 }
 
-TEST (ParameterSet, DefaultsReadBackAsTheirRawValuesAndTexts)
+TEST (ParameterSet, TheEngineStartsFromEveryDefault)
 {
     FerrovoxProcessor p;
-    for (const auto& row : parameterTable())
+    for (const auto& info : Quill::controlTable)
     {
-        SCOPED_TRACE (row.id);
-        auto& param = parameter (p, row.id);
-        EXPECT_EQ (rawValue (p, row.id), row.defaultRaw);
-        EXPECT_EQ (param.convertFrom0to1 (param.getDefaultValue()), row.defaultRaw);
-        EXPECT_EQ (param.getCurrentValueAsText(), row.defaultText);
-        if (row.index >= 0)
-            EXPECT_EQ (Probe::lastSentValue (p, row.index), row.defaultRaw);
-    }
-}
-
-TEST (ParameterSet, TextsAtBothEndsAndTheMiddle)
-{
-    FerrovoxProcessor p;
-    for (const auto& row : parameterTable())
-    {
-        SCOPED_TRACE (row.id);
-        auto& param = parameter (p, row.id);
-        EXPECT_EQ (param.getText (0.0f, 0), row.textAt0);
-        EXPECT_EQ (param.getText (0.5f, 0), row.textAtHalf);
-        EXPECT_EQ (param.getText (1.0f, 0), row.textAt1);
+        EXPECT_EQ (rawValue (p, info.control), info.defaultValue) << info.id;
+        EXPECT_EQ (Probe::lastSentValue (p, Quill::indexOf (info.control)), info.defaultValue) << info.id;
     }
 }
 
 TEST (ParameterSet, ChoiceTextsAtEveryIndex)
 {
     FerrovoxProcessor p;
-    for (const auto& row : parameterTable())
+    for (auto* each : p.getParameters())
     {
-        if (row.kind != Kind::choice)
+        const auto* choice = dynamic_cast<juce::AudioParameterChoice*> (each);
+        if (choice == nullptr)
             continue;
-        auto& param = parameter (p, row.id);
-        for (int i = 0; i < (int) row.choices.size(); ++i)
+        auto& param = parameter (p, choice->paramID);
+        for (int i = 0; i < choice->choices.size(); ++i)
         {
-            SCOPED_TRACE (std::string (row.id) + " choice " + std::to_string (i));
+            SCOPED_TRACE (choice->paramID + " choice " + juce::String (i));
             const float normalised = param.convertTo0to1 ((float) i);
-            EXPECT_EQ (param.getText (normalised, 0), row.choices[(size_t) i]);
-            EXPECT_EQ (param.getValueForText (row.choices[(size_t) i]), normalised);
+            EXPECT_EQ (param.getText (normalised, 0), choice->choices[i]);
+            EXPECT_EQ (param.getValueForText (choice->choices[i]), normalised);
             param.setValueNotifyingHost (normalised);
-            EXPECT_EQ (rawValue (p, row.id), (float) i);
+            EXPECT_EQ (rawValue (p, choice->paramID), (float) i);
         }
     }
 }
@@ -262,18 +178,20 @@ TEST (ParameterSet, TypedTextsGiveTheValueTheyName)
 TEST (ParameterSet, EveryShownTextParsesBackToItsOwnValue)
 {
     FerrovoxProcessor p;
-    for (const auto* id : floatControlIds())
+    for (const auto& info : Quill::controlTable)
     {
-        auto& param = parameter (p, id);
+        if (info.kind == Quill::ControlKind::choice)
+            continue;
+        auto& param = parameter (p, info.control);
         for (int step = 0; step <= 2000; ++step)
         {
             const float v = (float) step / 2000.0f;
             const auto shown = param.getText (v, 0);
             const float parsed = param.getValueForText (shown);
-            ASSERT_GE (parsed, 0.0f) << id << " " << shown;
-            ASSERT_LE (parsed, 1.0f) << id << " " << shown;
-            ASSERT_EQ (param.getText (parsed, 0), shown) << id << " at " << v;
-            ASSERT_NEAR (parsed, v, 0.01f) << id << " " << shown;
+            ASSERT_GE (parsed, 0.0f) << info.id << " " << shown;
+            ASSERT_LE (parsed, 1.0f) << info.id << " " << shown;
+            ASSERT_EQ (param.getText (parsed, 0), shown) << info.id << " at " << v;
+            ASSERT_NEAR (parsed, v, 0.01f) << info.id << " " << shown;
         }
     }
 }
@@ -285,44 +203,42 @@ TEST (ParameterSet, TheMeterNeverReachesTheEngineButEveryControlDoesByItsIndex)
     p.prepareToPlay (44100.0, 64);
     processBlock (p);
 
-    for (const auto& row : parameterTable())
-    {
-        auto& param = parameter (p, row.id);
-        param.setValueNotifyingHost (param.getValue() > 0.5f ? 0.0f : 1.0f);
-    }
+    for (auto* param : p.getParameters())
+        param->setValueNotifyingHost (param->getValue() > 0.5f ? 0.0f : 1.0f);
     p.log.clear();
     processBlock (p);
 
-    std::vector<int> indexes;
+    std::vector<int> indexes, expected;
     for (const auto& c : engineCalls (p.log))
         indexes.push_back (c.index);
-    EXPECT_EQ (indexes, (std::vector<int> { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12 }));
+    for (const auto& info : Quill::controlTable)
+        expected.push_back (Quill::indexOf (info.control));
+    EXPECT_EQ (indexes, expected);
 }
 
 TEST (ParameterSet, ChoicesReachTheEngineAsTheirIndex)
 {
     const struct
     {
-        const char* id;
+        Control control;
         const char* choice;
-        int index;
         float forwarded;
     } cases[] = {
-        { "VU Mode", "Out", 12, 2.0f },
-        { "VU Mode", "In", 12, 0.0f },
-        { "Mode", "Lim", 1, 1.0f },
-        { "Power", "Off", 0, 0.0f },
-        { "Link", "DualM", 2, 0.0f },
-        { "SC Listen", "On", 11, 1.0f },
+        { Control::vuMode, "Out", 2.0f },
+        { Control::vuMode, "In", 0.0f },
+        { Control::mode, "Lim", 1.0f },
+        { Control::power, "Off", 0.0f },
+        { Control::link, "DualM", 0.0f },
+        { Control::scListen, "On", 1.0f },
     };
     for (const auto& c : cases)
     {
         ObservedProcessor p;
         p.useRecordingEngine();
         p.prepareToPlay (44100.0, 64);
-        auto& param = parameter (p, c.id);
+        auto& param = parameter (p, c.control);
         param.setValueNotifyingHost (param.getValueForText (c.choice));
         processBlock (p);
-        EXPECT_EQ (engineCalls (p.log), (std::vector<Call> { { Call::engine, c.index, c.forwarded } })) << c.id << " " << c.choice;
+        EXPECT_EQ (engineCalls (p.log), (std::vector<Call> { toEngine (c.control, c.forwarded) })) << idOf (c.control) << " " << c.choice;
     }
 }

@@ -3,10 +3,12 @@
 // Shared by the processor tests: the framework's start-up, an engine that records what the
 // processor tells it, a processor that records its own hook, gesture and value listeners.
 
+#include "product/Parameters.h"
 #include "product/Processor.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
@@ -52,6 +54,9 @@ inline std::ostream& operator<< (std::ostream& out, const Call& c)
 }
 
 using CallLog = std::vector<Call>;
+
+inline Call toEngine (Quill::Control c, float value) { return { Call::engine, Quill::indexOf (c), value }; }
+inline Call toHook (Quill::Control c, float value) { return { Call::hook, Quill::indexOf (c), value }; }
 
 inline std::vector<Call> engineCalls (const CallLog& log)
 {
@@ -138,6 +143,13 @@ inline void processBypassedBlock (Quill::BaseProcessor& p, int numSamples = 64)
     p.processBlockBypassed (buffer, midi);
 }
 
+// A control's parameter ID as the table gives it.
+inline juce::String idOf (Quill::Control c)
+{
+    const auto id = Quill::infoFor (c).id;
+    return juce::String (id.data(), id.size());
+}
+
 inline juce::RangedAudioParameter& parameter (Quill::BaseProcessor& p, const juce::String& id)
 {
     auto* found = p.getValueTreeState().getParameter (id);
@@ -151,6 +163,21 @@ inline float rawValue (Quill::BaseProcessor& p, const juce::String& id)
 {
     return p.getValueTreeState().getRawParameterValue (id)->load();
 }
+
+// A raw value away from the control's default (the next choice, or a normalised value), one
+// of its own for every control so that two controls mixed up would show.
+inline float rawValueAwayFromDefault (const Quill::ControlInfo& info)
+{
+    if (info.kind == Quill::ControlKind::choice)
+        return (float) (((int) info.defaultValue + 1) % info.numChoices);
+    // Steps of the golden ratio spread any number of controls over 0.05 to 0.95.
+    const auto step = (float) Quill::indexOf (info.control) + 1.0f;
+    const float value = 0.05f + 0.9f * (step * 0.618034f - std::floor (step * 0.618034f));
+    return value == info.defaultValue ? 1.0f - value : value;
+}
+
+inline juce::RangedAudioParameter& parameter (Quill::BaseProcessor& p, Quill::Control c) { return parameter (p, idOf (c)); }
+inline float rawValue (Quill::BaseProcessor& p, Quill::Control c) { return rawValue (p, idOf (c)); }
 
 inline std::map<std::string, float> rawValues (Quill::BaseProcessor& p)
 {

@@ -107,14 +107,14 @@ TEST (Programs, EachProgramSetsEveryControl)
         Running r;
         for (const auto& info : Quill::controlTable)
         {
-            auto& control = parameter (r.p, juce::String (info.id.data(), info.id.size()));
+            auto& control = parameter (r.p, info.control);
             control.setValueNotifyingHost (control.getValue() > 0.5f ? 0.0f : 1.0f);
         }
         r.p.setCurrentProgram (i);
         EXPECT_EQ (r.p.getCurrentProgram(), i);
         const auto values = Quill::programValues (Quill::factoryPrograms[(size_t) i]);
         for (const auto& info : Quill::controlTable)
-            EXPECT_EQ (parameter (r.p, juce::String (info.id.data(), info.id.size())).getValue(),
+            EXPECT_EQ (parameter (r.p, info.control).getValue(),
                        values[(size_t) Quill::indexOf (info.control)])
                 << info.id;
     }
@@ -248,7 +248,7 @@ TEST (Programs, ProgramChangesAreNotHostGestures)
         EXPECT_EQ (e.kind, HostEvent::valueChanged);
         ++changes;
     }
-    EXPECT_EQ (changes, 13) << "every control is sent, changed or not";
+    EXPECT_EQ (changes, Quill::numControls) << "every control is sent, changed or not";
 }
 
 TEST (Programs, DefaultForwardsOnlyWhatItChanges)
@@ -265,9 +265,9 @@ TEST (Programs, DefaultForwardsOnlyWhatItChanges)
 
     p.setCurrentProgram (0);
     processBlock (p);
-    EXPECT_EQ (engineCalls (p.log), (std::vector<Call> { { Call::engine, 1, 0.0f }, { Call::engine, 6, 0.5f } }));
-    for (int j = 0; j < 13; ++j)
-        EXPECT_EQ (parameter (p, p.getParameterId (j)).getValue(), parameter (p, p.getParameterId (j)).getDefaultValue());
+    EXPECT_EQ (engineCalls (p.log), (std::vector<Call> { toEngine (Quill::Control::mode, 0.0f), toEngine (Quill::Control::attack, 0.5f) }));
+    for (const auto& info : Quill::controlTable)
+        EXPECT_EQ (parameter (p, info.control).getValue(), parameter (p, info.control).getDefaultValue()) << info.id;
 }
 
 TEST (Programs, GainReductionIsNotPartOfAnyProgram)

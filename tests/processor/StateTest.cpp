@@ -37,28 +37,9 @@ const std::vector<std::string> idByteOrder { "Attack", "Gain Reduction", "Input"
 // Every parameter away from its default, so that a restore that did nothing shows.
 void setNonDefaults (Quill::BaseProcessor& p)
 {
-    const struct
-    {
-        const char* id;
-        float normalised;
-    } values[] = {
-        { "Gain Reduction", 0.0625f },
-        { "Power", 0.0f },
-        { "Mode", 1.0f },
-        { "Link", 0.0f },
-        { "Input", 0.123456789f },
-        { "MakeUp", 0.987654321f },
-        { "Thresh", 0.333333343f },
-        { "Attack", 0.1f },
-        { "Release", 0.70710677f },
-        { "Mix", 0.4f },
-        { "SC High", 0.9f },
-        { "SC Low", 0.01f },
-        { "SC Listen", 1.0f },
-        { "VU Mode", 0.0f },
-    };
-    for (const auto& v : values)
-        parameter (p, v.id).setValueNotifyingHost (v.normalised);
+    parameter (p, "Gain Reduction").setValueNotifyingHost (0.0625f);
+    for (const auto& info : Quill::controlTable)
+        parameter (p, info.control).setValueNotifyingHost (Quill::normalisedValue (info.control, rawValueAwayFromDefault (info)));
 }
 
 juce::String stateWith (std::initializer_list<std::pair<const char*, const char*>> params, const char* root = "OK")
@@ -143,7 +124,7 @@ TEST (State, ARestoreReachesTheEngineAtTheNextBlock)
     restoreState (p, saveState (source));
     p.prepareToPlay (44100.0, 64);
     processBlock (p);
-    EXPECT_EQ (engineCalls (p.log), (std::vector<Call> { { Call::engine, 2, 0.0f }, { Call::engine, 6, 0.25f } }));
+    EXPECT_EQ (engineCalls (p.log), (std::vector<Call> { toEngine (Quill::Control::link, 0.0f), toEngine (Quill::Control::attack, 0.25f) }));
 }
 
 TEST (State, MalformedInputsChangeNothing)

@@ -5,11 +5,13 @@
 #include "ProcessingRig.h"
 #include "tests/processor/ProcessorTestSupport.h"
 
+#include <functional>
 #include <mutex>
 #include <tuple>
 
 using namespace Quill::Realtime;
 using ProcessorTest::parameter;
+using Quill::Control;
 
 namespace
 {
@@ -20,7 +22,25 @@ struct Scenario
 };
 
 // Normalised positions of every control, in parameter-index order.
-using Positions = std::array<float, 13>;
+using Positions = std::array<float, Quill::numControls>;
+
+Positions everyControlAt (float position)
+{
+    Positions positions;
+    positions.fill (position);
+    return positions;
+}
+
+Positions positionsWhere (const std::function<bool (Quill::Control)>& moved)
+{
+    Positions positions;
+    for (const auto& info : Quill::controlTable)
+    {
+        const float raw = moved (info.control) ? ProcessorTest::rawValueAwayFromDefault (info) : info.defaultValue;
+        positions[(size_t) Quill::indexOf (info.control)] = Quill::normalisedValue (info.control, raw);
+    }
+    return positions;
+}
 
 struct NamedPositions
 {
@@ -29,18 +49,20 @@ struct NamedPositions
 };
 
 const NamedPositions restoredStates[] = {
-    { "every control moved", { 1, 1, 0, 0.8f, 0.3f, 0.1f, 0.9f, 0.1f, 0.6f, 0.7f, 0.2f, 0, 1 } },
-    { "side-chain listening", { 1, 0, 1, 0.7f, 0.6f, 0.4f, 0.2f, 0.3f, 0.5f, 0.5f, 0.5f, 1, 0 } },
-    { "power off", { 0, 0, 1, 0.5f, 0.5f, 0.2f, 0.5f, 0.5f, 1, 0, 1, 0, 0.5f } },
-    { "every control at its lowest", { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 } },
-    { "every control at its highest", { 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 } },
+    // Power stays on and the side-chain unheard, so that the whole signal path runs; each has a
+    // state of its own.
+    { "every control moved", positionsWhere ([] (Control c) { return c != Control::power && c != Control::scListen; }) },
+    { "side-chain listening", positionsWhere ([] (Control c) { return c == Control::scListen; }) },
+    { "power off", positionsWhere ([] (Control c) { return c == Control::power; }) },
+    { "every control at its lowest", everyControlAt (0.0f) },
+    { "every control at its highest", everyControlAt (1.0f) },
 };
 
 juce::MemoryBlock stateWith (const Positions& positions)
 {
     Quill::FerrovoxProcessor source;
-    for (int i = 0; i < (int) positions.size(); ++i)
-        parameter (source, source.getParameterId (i)).setValueNotifyingHost (positions[(size_t) i]);
+    for (const auto& info : Quill::controlTable)
+        parameter (source, info.control).setValueNotifyingHost (positions[(size_t) Quill::indexOf (info.control)]);
     return ProcessorTest::saveState (source);
 }
 
@@ -89,14 +111,14 @@ void automationFromAnotherThread (ProcessingRig& rig)
     rig.processUnmeasured (1);
     auto& p = rig.processor;
     rig.processMeasuredWhile (200, "while another thread moves the parameters", [&p] (int i) {
-        const int index = i % 13;
+        const int index = i % Quill::numControls;
         const float position = (float) ((i * 7) % 11) / 10.0f;
         if (i % 2 == 0)
             parameter (p, p.getParameterId (index)).setValueNotifyingHost (position);
         else
             p.setParameterValue (index, position);
         // The link then moves MakeUp from this thread too whenever Input moves.
-        if (i % 26 == 0)
+        if (i % (2 * Quill::numControls) == 0)
             p.inputMakeUpLink->enabled = ! p.inputMakeUpLink->enabled.load();
     });
 }

@@ -98,21 +98,21 @@ private:
     double sine = 0.0, cosine = 1.0, rotationCos = 1.0, rotationSin = 0.0;
 };
 
-// Moves one to three controls to random values, as a host's automation would.
+// Moves one to three controls of the whole table to random values, as a host's automation
+// would: a choice to one of its choices, anything else anywhere in 0 to 1.
 void automate (FerrovoxDsp& dsp, std::mt19937& rng)
 {
     const int changes = std::uniform_int_distribution<int> (0, 3) (rng);
     for (int i = 0; i < changes; ++i)
     {
-        const int index = std::uniform_int_distribution<int> (Quill::indexOf (Quill::Control::power), Quill::indexOf (Quill::Control::vuMode)) (rng);
+        const auto& info = Quill::controlTable[(size_t) std::uniform_int_distribution<int> (0, Quill::numControls - 1) (rng)];
         float value = std::uniform_real_distribution<float> (0.0f, 1.0f) (rng);
-        if (index == Quill::indexOf (Quill::Control::mode))
-            value = (float) std::uniform_int_distribution<int> (0, 1) (rng);
-        else if (index == Quill::indexOf (Quill::Control::vuMode))
-            value = (float) std::uniform_int_distribution<int> (0, 2) (rng);
-        else if (index == Quill::indexOf (Quill::Control::power))
+        // Power off mutes the signal path: kept rare, so that the hour is mostly heard.
+        if (info.control == Quill::Control::power)
             value = std::uniform_int_distribution<int> (0, 9) (rng) == 0 ? 0.0f : 1.0f;
-        dsp.parameterChanged (index, value);
+        else if (info.kind == Quill::ControlKind::choice)
+            value = (float) std::uniform_int_distribution<int> (0, info.numChoices - 1) (rng);
+        dsp.parameterChanged (Quill::indexOf (info.control), value);
     }
 }
 

@@ -1,11 +1,13 @@
 // The built ferrovox-render, run as a user runs it: in a scratch folder, without a display.
 #include "TestAudio.h"
+#include "product/Parameters.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -294,7 +296,7 @@ TEST_F (RenderCli, TheDefaultSettingsColourTheSound)
 }
 
 // Program 3, "Tough Limit": the program must not be swallowed as a host's first program change
-// would be, and must give exactly what its thirteen stored values give.
+// would be, and must give exactly what its stored values give.
 TEST_F (RenderCli, ProgramThreeIsApplied)
 {
     stereoInput();
@@ -302,12 +304,15 @@ TEST_F (RenderCli, ProgramThreeIsApplied)
     const auto byProgram = renderOk ({ "--program", "3", "in.wav", "program.wav" }, "program.wav");
     EXPECT_GT (maxDifference (byDefault.samples, byProgram.samples), 0.01);
 
-    const std::vector<std::pair<const char*, const char*>> values {
-        { "Power", "1" }, { "Mode", "1" }, { "Link", "1" }, { "Input", "0.508082" }, { "MakeUp", "0.5" }, { "Thresh", "0.34625" }, { "Attack", "0" }, { "Release", "1" }, { "Mix", "1" }, { "SC High", "0" }, { "SC Low", "1" }, { "SC Listen", "0" }, { "VU Mode", "0.5" }
-    };
+    const auto values = Quill::programValues (Quill::factoryPrograms[3]);
     std::vector<std::string> arguments;
-    for (const auto& [name, value] : values)
-        arguments.insert (arguments.end(), { "--set-normalised", std::string (name) + "=" + value });
+    for (const auto& info : Quill::controlTable)
+    {
+        // Nine significant digits give every float back exactly.
+        char value[32];
+        std::snprintf (value, sizeof (value), "%.9g", (double) values[(size_t) Quill::indexOf (info.control)]);
+        arguments.insert (arguments.end(), { "--set-normalised", std::string (info.id) + "=" + value });
+    }
     arguments.insert (arguments.end(), { "in.wav", "values.wav" });
     EXPECT_TRUE (identical (renderOk (arguments, "values.wav").samples, byProgram.samples));
 }

@@ -1,5 +1,6 @@
 #include "ParameterSettings.h"
 
+#include "product/Parameters.h"
 #include "product/Processor.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 
 namespace
 {
+using Quill::Control;
 using Quill::Render::ParameterCatalogue;
 using Quill::Render::ParameterSetting;
 using Quill::Render::readQuantity;
@@ -38,7 +40,7 @@ struct GoodSetting
     const char* name;
     const char* value;
     bool normalised;
-    int index;
+    Control control;
     double expected;
     double tolerance;
 };
@@ -54,7 +56,7 @@ TEST_P (RenderParametersAccept, TextReadAsTheControlReadsIt)
     const auto& c = GetParam();
     const ParameterCatalogue catalogue (*processor);
     const auto resolved = catalogue.resolve (ParameterSetting { c.name, c.value, c.normalised });
-    EXPECT_EQ (resolved.index, c.index);
+    EXPECT_EQ (resolved.index, Quill::indexOf (c.control));
     EXPECT_NEAR (resolved.normalisedValue, c.expected, c.tolerance) << c.name << "=" << c.value;
 }
 
@@ -63,37 +65,37 @@ TEST_P (RenderParametersAccept, TextReadAsTheControlReadsIt)
 INSTANTIATE_TEST_SUITE_P (
     Table, RenderParametersAccept,
     ::testing::Values (
-        GoodSetting { "Thresh", "-20", false, 5, 28.0 / 48.0, 1e-7 },
-        GoodSetting { "Thresh", "-20 dB", false, 5, 28.0 / 48.0, 1e-7 },
-        GoodSetting { "Thresh", "-48", false, 5, 0.0, 0.0 },
-        GoodSetting { "Thresh", "-48.04", false, 5, 0.0, 0.0 },
-        GoodSetting { "Thresh", "0", false, 5, 1.0, 0.0 },
-        GoodSetting { "Thresh", "0.004dB", false, 5, 1.0, 0.0 },
-        GoodSetting { "Input", "12", false, 3, 0.75, 0.0 },
-        GoodSetting { "MakeUp", "-24 dB", false, 4, 0.0, 0.0 },
-        GoodSetting { "Attack", "10ms", false, 6, 0.0, 1e-6 },
-        GoodSetting { "Attack", "100 ms", false, 6, 1.0, 1e-6 },
-        GoodSetting { "Attack", "31.6227766", false, 6, 0.5, 1e-6 },
-        GoodSetting { "Release", "2.5 s", false, 7, 1.0, 1e-6 },
-        GoodSetting { "Release", "0.25", false, 7, 0.0, 1e-6 },
-        GoodSetting { "Mix", "50", false, 8, 0.5, 0.0 },
-        GoodSetting { "Mix", "100 %", false, 8, 1.0, 0.0 },
-        GoodSetting { "Mix", "0", false, 8, 0.0, 0.0 },
-        GoodSetting { "SC High", "2k", false, 9, std::log (100.0) / std::log (600.0), 1e-6 },
-        GoodSetting { "SC High", "2 kHz", false, 9, std::log (100.0) / std::log (600.0), 1e-6 },
-        GoodSetting { "SC High", "12000 Hz", false, 9, 1.0, 1e-6 },
-        GoodSetting { "SC High", "20", false, 9, 0.0, 1e-6 },
-        GoodSetting { "sc low", "100 Hz", false, 10, 0.0, 1e-6 },
-        GoodSetting { "SC Low", "20k", false, 10, 1.0, 1e-6 },
-        GoodSetting { "Mode", "Lim", false, 1, 1.0, 0.0 },
-        GoodSetting { "Mode", "comp", false, 1, 0.0, 0.0 },
-        GoodSetting { "VU Mode", "Out", false, 12, 1.0, 0.0 },
-        GoodSetting { "VU Mode", "GR", false, 12, 0.5, 0.0 },
-        GoodSetting { "Power", "off", false, 0, 0.0, 0.0 },
-        GoodSetting { "Link", "DualM", false, 2, 0.0, 0.0 },
-        GoodSetting { "Mix", "0.25", true, 8, 0.25, 0.0 },
-        GoodSetting { "Mode", "1", true, 1, 1.0, 0.0 },
-        GoodSetting { "Thresh", "0", true, 5, 0.0, 0.0 }));
+        GoodSetting { "Thresh", "-20", false, Control::thresh, 28.0 / 48.0, 1e-7 },
+        GoodSetting { "Thresh", "-20 dB", false, Control::thresh, 28.0 / 48.0, 1e-7 },
+        GoodSetting { "Thresh", "-48", false, Control::thresh, 0.0, 0.0 },
+        GoodSetting { "Thresh", "-48.04", false, Control::thresh, 0.0, 0.0 },
+        GoodSetting { "Thresh", "0", false, Control::thresh, 1.0, 0.0 },
+        GoodSetting { "Thresh", "0.004dB", false, Control::thresh, 1.0, 0.0 },
+        GoodSetting { "Input", "12", false, Control::input, 0.75, 0.0 },
+        GoodSetting { "MakeUp", "-24 dB", false, Control::makeUp, 0.0, 0.0 },
+        GoodSetting { "Attack", "10ms", false, Control::attack, 0.0, 1e-6 },
+        GoodSetting { "Attack", "100 ms", false, Control::attack, 1.0, 1e-6 },
+        GoodSetting { "Attack", "31.6227766", false, Control::attack, 0.5, 1e-6 },
+        GoodSetting { "Release", "2.5 s", false, Control::release, 1.0, 1e-6 },
+        GoodSetting { "Release", "0.25", false, Control::release, 0.0, 1e-6 },
+        GoodSetting { "Mix", "50", false, Control::mix, 0.5, 0.0 },
+        GoodSetting { "Mix", "100 %", false, Control::mix, 1.0, 0.0 },
+        GoodSetting { "Mix", "0", false, Control::mix, 0.0, 0.0 },
+        GoodSetting { "SC High", "2k", false, Control::scHigh, std::log (100.0) / std::log (600.0), 1e-6 },
+        GoodSetting { "SC High", "2 kHz", false, Control::scHigh, std::log (100.0) / std::log (600.0), 1e-6 },
+        GoodSetting { "SC High", "12000 Hz", false, Control::scHigh, 1.0, 1e-6 },
+        GoodSetting { "SC High", "20", false, Control::scHigh, 0.0, 1e-6 },
+        GoodSetting { "sc low", "100 Hz", false, Control::scLow, 0.0, 1e-6 },
+        GoodSetting { "SC Low", "20k", false, Control::scLow, 1.0, 1e-6 },
+        GoodSetting { "Mode", "Lim", false, Control::mode, 1.0, 0.0 },
+        GoodSetting { "Mode", "comp", false, Control::mode, 0.0, 0.0 },
+        GoodSetting { "VU Mode", "Out", false, Control::vuMode, 1.0, 0.0 },
+        GoodSetting { "VU Mode", "GR", false, Control::vuMode, 0.5, 0.0 },
+        GoodSetting { "Power", "off", false, Control::power, 0.0, 0.0 },
+        GoodSetting { "Link", "DualM", false, Control::link, 0.0, 0.0 },
+        GoodSetting { "Mix", "0.25", true, Control::mix, 0.25, 0.0 },
+        GoodSetting { "Mode", "1", true, Control::mode, 1.0, 0.0 },
+        GoodSetting { "Thresh", "0", true, Control::thresh, 0.0, 0.0 }));
 
 struct BadSetting
 {
@@ -187,11 +189,12 @@ struct QuantityCase
 {
     const char* text;
     const char* unit;
+    bool allowKiloSuffix;
     bool readable;
     double quantity;
 };
 
-void PrintTo (const QuantityCase& c, std::ostream* os) { *os << "[" << c.text << "] in " << c.unit; }
+void PrintTo (const QuantityCase& c, std::ostream* os) { *os << "[" << c.text << "] in " << c.unit << (c.allowKiloSuffix ? " or k" : ""); }
 
 class RenderQuantity : public ::testing::TestWithParam<QuantityCase>
 {
@@ -201,7 +204,7 @@ TEST_P (RenderQuantity, ReadsANumberInTheUnit)
 {
     const auto& c = GetParam();
     double quantity = -12345.0;
-    EXPECT_EQ (readQuantity (c.text, c.unit, quantity), c.readable) << c.text;
+    EXPECT_EQ (readQuantity (c.text, c.unit, c.allowKiloSuffix, quantity), c.readable) << c.text;
     if (c.readable)
     {
         EXPECT_DOUBLE_EQ (quantity, c.quantity) << c.text;
@@ -209,18 +212,21 @@ TEST_P (RenderQuantity, ReadsANumberInTheUnit)
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, RenderQuantity,
-                          ::testing::Values (QuantityCase { "-20", "dB", true, -20.0 },
-                                             QuantityCase { " +3.5 DB ", "dB", true, 3.5 },
-                                             QuantityCase { ".5", "s", true, 0.5 },
-                                             QuantityCase { "2.", "s", true, 2.0 },
-                                             QuantityCase { "1e3", "Hz", true, 1000.0 },
-                                             QuantityCase { "2.4k", "Hz", true, 2400.0 },
-                                             QuantityCase { "2.4 KHZ", "Hz", true, 2400.0 },
-                                             QuantityCase { "2k", "dB", false, 0.0 },
-                                             QuantityCase { "", "dB", false, 0.0 },
-                                             QuantityCase { "dB", "dB", false, 0.0 },
-                                             QuantityCase { "-", "dB", false, 0.0 },
-                                             QuantityCase { "1.2.3", "dB", false, 0.0 },
-                                             QuantityCase { "5 dBs", "dB", false, 0.0 }));
+                          ::testing::Values (QuantityCase { "-20", "dB", false, true, -20.0 },
+                                             QuantityCase { " +3.5 DB ", "dB", false, true, 3.5 },
+                                             QuantityCase { ".5", "s", false, true, 0.5 },
+                                             QuantityCase { "2.", "s", false, true, 2.0 },
+                                             QuantityCase { "1e3", "Hz", true, true, 1000.0 },
+                                             QuantityCase { "2.4k", "Hz", true, true, 2400.0 },
+                                             QuantityCase { "2.4 KHZ", "Hz", true, true, 2400.0 },
+                                             QuantityCase { "2k", "dB", false, false, 0.0 },
+                                             // The k comes with the control, not with the unit.
+                                             QuantityCase { "2k", "Hz", false, false, 0.0 },
+                                             QuantityCase { "2k", "ms", true, true, 2000.0 },
+                                             QuantityCase { "", "dB", false, false, 0.0 },
+                                             QuantityCase { "dB", "dB", false, false, 0.0 },
+                                             QuantityCase { "-", "dB", false, false, 0.0 },
+                                             QuantityCase { "1.2.3", "dB", false, false, 0.0 },
+                                             QuantityCase { "5 dBs", "dB", false, false, 0.0 }));
 
 } // namespace

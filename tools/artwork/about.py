@@ -7,9 +7,13 @@ import panel
 
 F = np.float64
 
-# Editor (1140, 15), about 150 x 14, shows the framework's light label text:
-# this part of the picture stays dark and plain.
+# The version label (about 150 x 14 editor pixels from the layout's corner)
+# shows the framework's light label text: this part of the picture stays dark
+# and plain.
 VERSION_AREA = (2270, 20, 2560, 66)
+_label_x, _label_y = (panel.ART * v for v in panel.LAYOUT.version_label)
+if not (VERSION_AREA[0] <= _label_x < VERSION_AREA[2] and VERSION_AREA[1] <= _label_y < VERSION_AREA[3]):
+    raise ValueError("the version label at %s is not in the plain area of the about page" % (panel.LAYOUT.version_label,))
 
 PRODUCT_FONT = panel.PLATE_FONT
 TEXT_FONT = "urw:NimbusSans-Regular.otf"

@@ -17,21 +17,23 @@ from PIL import Image
 
 sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pylib"))
 
 import artlib as al  # noqa: E402
 import panel  # noqa: E402
 import parts  # noqa: E402
 import about  # noqa: E402
 import common  # noqa: E402
+import panel_layout  # noqa: E402
 
 F = np.float64
 
 KNOB_STRIPS = {
-    # name: frame size, flutes, skirt colour, skirt gloss
-    "KnobALeft": (142, 24, (0.030, 0.030, 0.034), 0.05),
-    "KnobARight": (142, 24, (0.34, 0.045, 0.038), 0.06),
-    "KnobBLeft": (172, 30, (0.030, 0.030, 0.034), 0.05),
-    "KnobBRight": (172, 30, (0.34, 0.045, 0.038), 0.06),
+    # name: flutes, skirt colour, skirt gloss
+    "KnobALeft": (24, (0.030, 0.030, 0.034), 0.05),
+    "KnobARight": (24, (0.34, 0.045, 0.038), 0.06),
+    "KnobBLeft": (30, (0.030, 0.030, 0.034), 0.05),
+    "KnobBRight": (30, (0.34, 0.045, 0.038), 0.06),
 }
 INDEX_LINE = (0.93, 0.91, 0.84)
 
@@ -44,23 +46,33 @@ LEVER_STRIPS = {
 }
 
 
+def frame_size(strip):
+    """A square strip's frame size: twice the size the editor draws its controls at."""
+    sizes = {panel.ART * row["bounds"][2] for row in panel.LAYOUT.controls if panel_layout.strip_name(row) == strip}
+    if len(sizes) != 1:
+        raise ValueError("%s: controls of %d sizes on the panel" % (strip, len(sizes)))
+    return sizes.pop()
+
+
 def stack(frames):
     return np.concatenate([c for c, _ in frames], 0), np.concatenate([a for _, a in frames], 0)
 
 
 def render_strips():
     strips = {}
-    for name, (size, flutes, skirt, gloss) in KNOB_STRIPS.items():
-        strips[name] = parts.knob_strip(size, flutes, skirt, gloss, INDEX_LINE)
+    for name, (flutes, skirt, gloss) in KNOB_STRIPS.items():
+        strips[name] = parts.knob_strip(frame_size(name), flutes, skirt, gloss, INDEX_LINE)
     lever_cache = {}
     for name, dirs in LEVER_STRIPS.items():
+        size = frame_size(name)
         frames = []
         for d in dirs:
-            if d not in lever_cache:
-                lever_cache[d] = parts.lever_frame(d)
-            frames.append(lever_cache[d])
+            if (d, size) not in lever_cache:
+                lever_cache[d, size] = parts.lever_frame(d, size)
+            frames.append(lever_cache[d, size])
         strips[name] = stack(frames)
-    strips["SwitchPower"] = stack([parts.lamp_frame(False), parts.lamp_frame(True)])
+    lamp = frame_size("SwitchPower")
+    strips["SwitchPower"] = stack([parts.lamp_frame(False, lamp), parts.lamp_frame(True, lamp)])
     nx, ny, nw, nh = panel.NEEDLE_BOX
     pivot = (panel.NEEDLE_PIVOT[0] - nx, panel.NEEDLE_PIVOT[1] - ny)
 
@@ -97,14 +109,12 @@ def editor_view(bg, strips, banner, gear, values):
     out[:700] = bg
     for key, (cx, cy), size, strip, *_ in panel.KNOBS:
         place(out, frame_of(strips[strip], values.get(key, 50), 101), cx - size // 2, cy - size // 2)
-    lamp_on = values.get("Power", 1)
-    lx, ly = panel.POWER_LAMP
-    place(out, frame_of(strips["SwitchPower"], lamp_on, 2), lx - 44, ly - 44)
-    for key, strip in (("Mode", "SwitchMode"), ("Link", "SwitchLink"), ("SC Listen", "SwitchSCListen")):
-        cx, cy = panel.LEVERS[key]
-        place(out, frame_of(strips[strip], values[key], 2), cx - 44, cy - 44)
-    cx, cy = panel.LEVERS["VU Mode"]
-    place(out, frame_of(strips["SwitchVUMeter"], values["VU Mode"], 3), cx - 44, cy - 44)
+    for row in panel.LAYOUT.controls:
+        if row["part"] == "knob":
+            continue
+        frames = 3 if row["part"] == "threeWaySwitch" else 2
+        x, y = row["bounds"][:2]
+        place(out, frame_of(strips[panel_layout.strip_name(row)], values[row["control"]], frames), panel.ART * x, panel.ART * y)
     nx, ny, nw, nh = panel.NEEDLE_BOX
     place(out, frame_of(strips["VUNeedle"], values["needle"], 101), nx, ny)
     place(out, frame_of(banner, 0, 2), 4, 704)
@@ -157,17 +167,22 @@ def contact_sheet(bg, bg_off, about_rgb, strips, banner, gear):
     box = (1090, 114, 1476, 442)
     rows.append(hstack([crop_with(bg, frame_of(strips["VUNeedle"], i, 101), nx, ny, box) for i in (0, 50, 70, 100)]))
     tiles = []
-    for key, strip in (("Mode", "SwitchMode"), ("Link", "SwitchLink"), ("SC Listen", "SwitchSCListen")):
+    for key in ("Mode", "Link", "SC Listen"):
         cx, cy = panel.LEVERS[key]
+        strip = panel_layout.strip_name(panel.LAYOUT.control(key))
+        half = frame_size(strip) // 2
         box = (cx - 80, cy - 120, cx + 80, cy + 80)
-        tiles += [crop_with(bg, frame_of(strips[strip], i, 2), cx - 44, cy - 44, box) for i in (0, 1)]
+        tiles += [crop_with(bg, frame_of(strips[strip], i, 2), cx - half, cy - half, box) for i in (0, 1)]
     cx, cy = panel.LEVERS["VU Mode"]
+    strip = panel_layout.strip_name(panel.LAYOUT.control("VU Mode"))
+    half = frame_size(strip) // 2
     box = (cx - 80, cy - 120, cx + 110, cy + 80)
-    tiles += [crop_with(bg, frame_of(strips["SwitchVUMeter"], i, 3), cx - 44, cy - 44, box) for i in (0, 1, 2)]
+    tiles += [crop_with(bg, frame_of(strips[strip], i, 3), cx - half, cy - half, box) for i in (0, 1, 2)]
     rows.append(hstack(tiles))
     lx, ly = panel.POWER_LAMP
+    half = frame_size("SwitchPower") // 2
     box = (lx - 90, ly - 90, lx + 90, ly + 90)
-    tiles = [crop_with(bg, frame_of(strips["SwitchPower"], i, 2), lx - 44, ly - 44, box) for i in (0, 1)]
+    tiles = [crop_with(bg, frame_of(strips["SwitchPower"], i, 2), lx - half, ly - half, box) for i in (0, 1)]
     for strip, frames in ((banner, 2), (gear, 2)):
         for i in range(frames):
             c, a = frame_of(strip, i, frames)

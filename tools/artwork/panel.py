@@ -1,5 +1,7 @@
 """The front panel, the powered-off panel and the about page."""
 import math
+import os
+import sys
 
 import numpy as np
 from PIL import Image, ImageDraw
@@ -7,22 +9,30 @@ from PIL import Image, ImageDraw
 import artlib as al
 import parts
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pylib"))
+import panel_layout  # noqa: E402
+
 F = np.float64
 
 W, H = 2560, 700
 EAR_L, EAR_R = 96, 2464          # faceplate spans EAR_L..EAR_R, rack ears outside
 
-# Control places in art pixels (editor pixels x 2).
-POWER_LAMP = (344, 194)           # centre of the 88 x 88 lamp frame
-LEVERS = {                        # centre of each 88 x 88 lever frame
-    "Mode": (274, 468),
-    "Link": (422, 468),
-    "VU Mode": (2200, 184),
-    "SC Listen": (2200, 468),
-}
-NEEDLE_BOX = (1160, 200, 246, 156)  # x, y, w, h of the needle filmstrip
-NEEDLE_PIVOT = (1283.0, 400.0)      # 44 px below the needle box
-NAMEPLATE = (1060, 520, 430, 110)   # the about hot spot
+# Control places in art pixels, from the editor's layout (editor pixels x 2).
+LAYOUT = panel_layout.Layout()
+ART = 2
+
+
+def _art_centre(row):
+    cx, cy = panel_layout.centre(row["bounds"])
+    return ART * cx, ART * cy
+
+
+POWER_LAMP = _art_centre(LAYOUT.control("Power"))   # centre of the lamp frame
+LEVERS = {row["control"]: _art_centre(row)         # centre of each lever frame
+          for row in LAYOUT.controls if row["part"] != "knob" and row["control"] != "Power"}
+NEEDLE_BOX = tuple(ART * v for v in LAYOUT.needle["bounds"])  # x, y, w, h of the needle filmstrip
+NEEDLE_PIVOT = (NEEDLE_BOX[0] + NEEDLE_BOX[2] / 2, float(NEEDLE_BOX[1] + NEEDLE_BOX[3] + 44))  # hidden below the box
+NAMEPLATE = tuple(ART * v for v in LAYOUT.nameplate)  # the about hot spot
 
 
 def _log_raw(v, lo, hi):
@@ -37,25 +47,30 @@ def _lin_raw(v, lo, hi):
 # (0..1) parameter value at which the knob shows that value; the mappings
 # are: dB and % linear, filter frequencies logarithmic; the time knobs are
 # labelled at their ends only.
-KNOBS = [
-    # key, centre, frame size, strip, name, unit, labels [(raw, text)]
-    ("Input", (626, 190), 142, "KnobALeft", "INPUT", "dB",
-     [(_lin_raw(v, -24, 24), t) for v, t in ((-24, "-24"), (-12, "-12"), (0, "0"), (12, "+12"), (24, "+24"))]),
-    ("MakeUp", (1928, 190), 142, "KnobARight", "MAKEUP", "dB",
-     [(_lin_raw(v, -24, 24), t) for v, t in ((-24, "-24"), (-12, "-12"), (0, "0"), (12, "+12"), (24, "+24"))]),
-    ("Thresh", (626, 476), 142, "KnobALeft", "THRESH", "dB",
-     [(_lin_raw(v, -48, 0), t) for v, t in ((-48, "-48"), (-36, "-36"), (-24, "-24"), (-12, "-12"), (0, "0"))]),
-    ("Mix", (1928, 476), 142, "KnobALeft", "MIX", "%",
-     [(_lin_raw(v, 0, 100), t) for v, t in ((0, "0"), (25, "25"), (50, "50"), (75, "75"), (100, "100"))]),
-    ("SC High", (900, 190), 172, "KnobBLeft", "SC HIGH", "Hz",
-     [(_log_raw(v, 20, 12000), t) for v, t in ((20, "20"), (100, "100"), (300, "300"), (1000, "1k"),
-                                                 (3000, "3k"), (12000, "12k"))]),
-    ("SC Low", (900, 476), 172, "KnobBLeft", "SC LOW", "Hz",
-     [(_log_raw(v, 100, 20000), t) for v, t in ((100, "100"), (300, "300"), (1000, "1k"), (3000, "3k"),
-                                                  (10000, "10k"), (20000, "20k"))]),
-    ("Attack", (1658, 190), 172, "KnobBRight", "ATTACK", "ms", [(0.0, "10"), (1.0, "100")]),
-    ("Release", (1658, 476), 172, "KnobBRight", "RELEASE", "s", [(0.0, "0.25"), (1.0, "2.5")]),
-]
+KNOB_LEGENDS = {
+    # key: name, unit, labels [(raw, text)]
+    "Input": ("INPUT", "dB",
+              [(_lin_raw(v, -24, 24), t) for v, t in ((-24, "-24"), (-12, "-12"), (0, "0"), (12, "+12"), (24, "+24"))]),
+    "MakeUp": ("MAKEUP", "dB",
+               [(_lin_raw(v, -24, 24), t) for v, t in ((-24, "-24"), (-12, "-12"), (0, "0"), (12, "+12"), (24, "+24"))]),
+    "Thresh": ("THRESH", "dB",
+               [(_lin_raw(v, -48, 0), t) for v, t in ((-48, "-48"), (-36, "-36"), (-24, "-24"), (-12, "-12"), (0, "0"))]),
+    "Mix": ("MIX", "%",
+            [(_lin_raw(v, 0, 100), t) for v, t in ((0, "0"), (25, "25"), (50, "50"), (75, "75"), (100, "100"))]),
+    "SC High": ("SC HIGH", "Hz",
+                [(_log_raw(v, 20, 12000), t) for v, t in ((20, "20"), (100, "100"), (300, "300"), (1000, "1k"),
+                                                            (3000, "3k"), (12000, "12k"))]),
+    "SC Low": ("SC LOW", "Hz",
+               [(_log_raw(v, 100, 20000), t) for v, t in ((100, "100"), (300, "300"), (1000, "1k"), (3000, "3k"),
+                                                            (10000, "10k"), (20000, "20k"))]),
+    "Attack": ("ATTACK", "ms", [(0.0, "10"), (1.0, "100")]),
+    "Release": ("RELEASE", "s", [(0.0, "0.25"), (1.0, "2.5")]),
+}
+
+# key, centre, frame size, strip, name, unit, labels; in the editor's order
+KNOBS = [(row["control"], _art_centre(row), ART * row["bounds"][2], panel_layout.strip_name(row),
+          *KNOB_LEGENDS[row["control"]])
+         for row in LAYOUT.of_part("knob")]
 
 LEGEND_FONT = "urw:NimbusSansNarrow-Bold.otf"
 SCALE_FONT = "urw:NimbusSansNarrow-Bold.otf"

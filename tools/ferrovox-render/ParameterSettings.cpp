@@ -62,7 +62,7 @@ std::string joined (const juce::StringArray& items)
 }
 } // namespace
 
-bool readQuantity (const std::string& text, const std::string& unit, double& quantity)
+bool readQuantity (const std::string& text, const std::string& unit, bool allowKiloSuffix, double& quantity)
 {
     const auto trimmed = trim (text);
     const auto number = readLeadingNumber (trimmed);
@@ -71,7 +71,7 @@ bool readQuantity (const std::string& text, const std::string& unit, double& qua
 
     auto rest = trim (trimmed.substr (number->length));
     double multiplier = 1.0;
-    if (unit == "Hz" && ! rest.empty() && (rest[0] == 'k' || rest[0] == 'K'))
+    if (allowKiloSuffix && ! rest.empty() && (rest[0] == 'k' || rest[0] == 'K'))
     {
         multiplier = 1000.0;
         rest = trim (rest.substr (1));
@@ -144,8 +144,9 @@ float ParameterCatalogue::valueFromText (int index, const std::string& text) con
     }
 
     const auto unit = unitOf (parameter);
+    const bool allowKilo = controlTable[(std::size_t) index].allowKiloSuffix;
     double typed = 0.0;
-    if (! readQuantity (text, unit, typed))
+    if (! readQuantity (text, unit, allowKilo, typed))
         throw UsageError ("--set " + name + ": cannot read '" + text + "' as a number in " + unit);
 
     const float value = parameter.getValueForText (juce::String (text));
@@ -156,7 +157,7 @@ float ParameterCatalogue::valueFromText (int index, const std::string& text) con
     {
         const auto shown = trim (parameter.getText (value, 0).toStdString());
         double edge = 0.0;
-        readQuantity (shown, unit, edge);
+        readQuantity (shown, unit, allowKilo, edge);
         if (std::abs (typed - edge) > displayTolerance (shown.substr (0, numberLength (shown))))
             throw UsageError ("--set " + name + ": '" + text + "' is outside the range "
                               + parameter.getText (0.0f, 0).toStdString() + " to "

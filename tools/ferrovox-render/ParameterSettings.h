@@ -44,8 +44,9 @@ private:
 };
 
 // The number a control's text starts with, in the control's unit. `unit` is the text the
-// control shows after its number ("dB", "Hz", ...); a trailing "k" multiplies hertz by 1000.
-// Returns false when the text is not a number optionally followed by that unit.
-bool readQuantity (const std::string& text, const std::string& unit, double& quantity);
+// control shows after its number ("dB", "Hz", ...); where the control allows it, a "k" before
+// the unit multiplies by 1000. Returns false when the text is not a number optionally followed
+// by that unit.
+bool readQuantity (const std::string& text, const std::string& unit, bool allowKiloSuffix, double& quantity);
 
 } // namespace Quill::Render

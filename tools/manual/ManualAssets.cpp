@@ -3,6 +3,7 @@
 // programs as the controls display them. Whatever the plug-in changes, the manual follows.
 #include "CommandLine.h"
 #include "product/Editor.h"
+#include "product/Parameters.h"
 #include "product/Processor.h"
 #include "shared/base_processor/ParameterText.h"
 
@@ -206,7 +207,7 @@ juce::String typeset (juce::String text)
 // differs between programs; the controls all programs share are named below the table.
 juce::String programsTable (Quill::FerrovoxProcessor& processor)
 {
-    const int numControls = 13;
+    using Quill::numControls;
 
     // Until it has run a block the processor ignores the first program change, which hosts send
     // on loading a session: one silent block first, as a host runs.

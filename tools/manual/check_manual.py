@@ -1,17 +1,22 @@
 #!/usr/bin/python3
 """Checks the built manual: a PDF of the expected length whose text holds every chapter, the
 controls, the programs and the menu, and whose pictures made it in."""
+import os
 import re
 import shutil
 import subprocess
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pylib"))
+import panel_layout  # noqa: E402
+
 CHAPTERS = ("Introduction", "Installation", "The front panel", "Controls in detail", "Comp and Lim",
             "The VU meter", "Factory programs", "The settings menu", "Technical data", "Troubleshooting")
-TERMS = ("Power", "Mode", "Link", "Input", "MakeUp", "Thresh", "Attack", "Release", "Mix", "SC High",
-         "SC Low", "SC Listen", "VU Mode", "Slight Punch", "Tough Limit", "Bass Drum", "Knob Sensitivity",
-         "GUI Size", "settings.json", "Plugin/DAW Info", "Save Preset", "VST3", "LV2", "Standalone",
-         "Quillmore/Manuals", "32 samples")
+# Every control on the panel, by its name, and the rest the manual must speak of.
+TERMS = tuple(row["control"] for row in panel_layout.Layout().controls) + (
+    "Slight Punch", "Tough Limit", "Bass Drum", "Knob Sensitivity",
+    "GUI Size", "settings.json", "Plugin/DAW Info", "Save Preset", "VST3", "LV2", "Standalone",
+    "Quillmore/Manuals", "32 samples")
 
 
 def main():

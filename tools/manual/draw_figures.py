@@ -20,27 +20,32 @@ INK = "#22262b"
 ACCENT = "#b5472a"
 PAPER = "#faf7f2"
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pylib"))
+import panel_layout  # noqa: E402
+
 # Callouts in editor pixels (the editor is 1280 x 379; the picture may be drawn larger): the
-# number, the control, and where its badge sits, beside the control and clear of its lettering.
-# The manual's table of controls uses these numbers.
+# number, what it points at, and where its badge sits, beside it and clear of its lettering. The
+# badge is placed from the middle of a part of the panel's layout (a control's ID, "needle" or
+# "nameplate"), or, for the editor's bottom bar, where the bar puts its parts. The manual's table
+# of controls uses these numbers.
 CALLOUTS = (
-    (1, "Power", (172, 40)),
-    (2, "Mode", (137, 299)),
-    (3, "Link", (211, 299)),
-    (4, "Input", (313, 26)),
-    (5, "Thresh", (313, 331)),
-    (6, "SC High", (450, 20)),
-    (7, "SC Low", (450, 333)),
-    (8, "VU meter", (641, 34)),
-    (9, "Nameplate", (762, 287)),
-    (10, "Attack", (829, 20)),
-    (11, "Release", (829, 333)),
-    (12, "MakeUp", (964, 26)),
-    (13, "Mix", (964, 331)),
-    (14, "VU Mode", (1046, 95)),
-    (15, "SC Listen", (1100, 299)),
-    (16, "Settings", (1205, 364)),
-    (17, "Banner", (196, 365)),
+    (1, "Power", (0, -57)),
+    (2, "Mode", (0, 65)),
+    (3, "Link", (0, 65)),
+    (4, "Input", (0, -69)),
+    (5, "Thresh", (0, 93)),
+    (6, "SC High", (0, -75)),
+    (7, "SC Low", (0, 95)),
+    (8, "needle", (0, -105)),
+    (9, "nameplate", (125, 0)),
+    (10, "Attack", (0, -75)),
+    (11, "Release", (0, 95)),
+    (12, "MakeUp", (0, -69)),
+    (13, "Mix", (0, 93)),
+    (14, "VU Mode", (-54, 3)),
+    (15, "SC Listen", (0, 65)),
+    (16, None, (1205, 364)),  # the settings button
+    (17, None, (196, 365)),   # the maker's banner
 )
 EDITOR_WIDTH = 1280
 
@@ -58,7 +63,25 @@ def use_fonts(folders):
     })
 
 
-def numbered_panel(panel_path, out_path):
+def badge_places(layout):
+    """Each callout's number and badge centre in editor pixels."""
+    places = []
+    for number, anchor, offset in CALLOUTS:
+        if anchor is None:
+            places.append((number, offset))
+            continue
+        if anchor == "needle":
+            bounds = layout.needle["bounds"]
+        elif anchor == "nameplate":
+            bounds = layout.nameplate
+        else:
+            bounds = layout.control(anchor)["bounds"]
+        cx, cy = panel_layout.centre(bounds)
+        places.append((number, (cx + offset[0], cy + offset[1])))
+    return places
+
+
+def numbered_panel(panel_path, layout, out_path):
     image = mpimg.imread(panel_path)
     height, width = image.shape[:2]
     scale = width / EDITOR_WIDTH
@@ -70,7 +93,7 @@ def numbered_panel(panel_path, out_path):
     ax.set_ylim(height, 0)
     ax.axis("off")
     radius = 12 * scale
-    for number, _, badge in CALLOUTS:
+    for number, badge in badge_places(layout):
         bx, by = badge[0] * scale, badge[1] * scale
         ax.add_patch(Circle((bx, by), radius, facecolor=ACCENT, edgecolor="white", linewidth=1.4, zorder=3))
         ax.text(bx, by + 0.6 * scale, str(number), color="white", fontsize=9 * scale / 2, fontweight="bold",
@@ -157,11 +180,12 @@ def main():
     parser.add_argument("--panel", required=True, help="the panel picture from ferrovox-manual-assets")
     parser.add_argument("--out", required=True, help="folder for panel-numbered.png and signal-flow.svg")
     parser.add_argument("--fonts", action="append", default=[], help="folder with the manual's typefaces")
+    parser.add_argument("--layout", default=panel_layout.DEFAULT_PATH, help="the panel's layout (resources/panel_layout.json)")
     args = parser.parse_args()
 
     use_fonts(args.fonts)
     os.makedirs(args.out, exist_ok=True)
-    numbered_panel(args.panel, os.path.join(args.out, "panel-numbered.png"))
+    numbered_panel(args.panel, panel_layout.Layout(args.layout), os.path.join(args.out, "panel-numbered.png"))
     signal_flow(os.path.join(args.out, "signal-flow.svg"))
     return 0
 
