@@ -6,12 +6,46 @@
 #include "shared/base_processor/BaseProcessor.h"
 
 #include <cstdint>
+#include <ostream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace QuillTest
 {
+
+// What reached an engine and the processor's own hook, in call order.
+struct Call
+{
+    enum Source
+    {
+        engine,
+        hook
+    };
+
+    Source source;
+    int index;
+    float value;
+
+    bool operator== (const Call& other) const { return source == other.source && index == other.index && value == other.value; }
+};
+
+inline std::ostream& operator<< (std::ostream& out, const Call& c)
+{
+    return out << (c.source == Call::engine ? "engine(" : "hook(") << c.index << ", " << c.value << ")";
+}
+
+using CallLog = std::vector<Call>;
+
+inline std::vector<Call> engineCalls (const CallLog& log)
+{
+    std::vector<Call> calls;
+    for (const auto& c : log)
+        if (c.source == Call::engine)
+            calls.push_back (c);
+    return calls;
+}
 
 template <typename Sample = float>
 void processBlock (juce::AudioProcessor& p, int numSamples = 64)
@@ -97,6 +131,21 @@ public:
 
     juce::AudioProcessor& processor;
     std::vector<HostEvent> events;
+};
+
+// A knob drag as an editor's attachment makes it: one gesture per move.
+inline void dragInOneGesture (juce::RangedAudioParameter& param, float to)
+{
+    param.beginChangeGesture();
+    param.setValueNotifyingHost (to);
+    param.endChangeGesture();
+}
+
+// A listener of the parameter state that records every change it is told about.
+struct StateListener final : juce::AudioProcessorValueTreeState::Listener
+{
+    void parameterChanged (const juce::String& id, float value) override { changes.emplace_back (id, value); }
+    std::vector<std::pair<juce::String, float>> changes;
 };
 
 inline juce::MemoryBlock saveState (Quill::BaseProcessor& p)

@@ -44,23 +44,8 @@ public:
 struct Link
 {
     PairProcessor p;
-    juce::RangedAudioParameter& input = parameter (p, "First");
-    juce::RangedAudioParameter& makeUp = parameter (p, "Second");
-
-    // A knob drag as the editor's attachment makes it: one gesture per move.
-    static void drag (juce::RangedAudioParameter& param, float to)
-    {
-        param.beginChangeGesture();
-        param.setValueNotifyingHost (to);
-        param.endChangeGesture();
-    }
-};
-
-// A listener of the parameter state that records every change it is told about.
-struct StateListener final : juce::AudioProcessorValueTreeState::Listener
-{
-    void parameterChanged (const juce::String& id, float value) override { changes.emplace_back (id, value); }
-    std::vector<std::pair<juce::String, float>> changes;
+    juce::RangedAudioParameter& first = parameter (p, "First");
+    juce::RangedAudioParameter& second = parameter (p, "Second");
 };
 } // namespace
 
@@ -77,10 +62,10 @@ TEST (ParameterLink, IsCreatedOffWithItsFlagsAtomic)
 TEST (ParameterLink, OffMovingOneLeavesTheOtherAlone)
 {
     Link l;
-    Link::drag (l.input, 0.6f);
-    EXPECT_EQ (l.makeUp.getValue(), 0.5f);
-    Link::drag (l.makeUp, 0.1f);
-    EXPECT_EQ (l.input.getValue(), 0.6f);
+    dragInOneGesture (l.first, 0.6f);
+    EXPECT_EQ (l.second.getValue(), 0.5f);
+    dragInOneGesture (l.second, 0.1f);
+    EXPECT_EQ (l.first.getValue(), 0.6f);
 }
 
 TEST (ParameterLink, OnMovesTheOtherBySameAmountTheOtherWay)
@@ -101,14 +86,14 @@ TEST (ParameterLink, OnMovesTheOtherBySameAmountTheOtherWay)
     for (const auto& c : cases)
     {
         Link l;
-        auto& moved = juce::String (c.moved) == "First" ? l.input : l.makeUp;
-        auto& other = &moved == &l.input ? l.makeUp : l.input;
-        Link::drag (moved, c.from);
-        Link::drag (other, c.otherFrom);
+        auto& moved = juce::String (c.moved) == "First" ? l.first : l.second;
+        auto& other = &moved == &l.first ? l.second : l.first;
+        dragInOneGesture (moved, c.from);
+        dragInOneGesture (other, c.otherFrom);
 
         l.p.link->enabled = true;
         HostListener host (l.p);
-        Link::drag (moved, c.to);
+        dragInOneGesture (moved, c.to);
 
         EXPECT_NEAR (moved.getValue(), c.to, 1.0e-6f) << c.moved;
         EXPECT_NEAR (other.getValue(), c.otherTo, 1.0e-6f) << c.moved;
@@ -129,9 +114,9 @@ namespace
 struct StopCase
 {
     const char* name;
-    float makeUpFrom, inputTo;   // a drag that would push Second past its end
+    float secondFrom, firstTo;   // a drag that would push Second past its end
     float stop;                  // where Second stays
-    float inputBack, makeUpBack; // a drag back from there
+    float firstBack, secondBack; // a drag back from there
 };
 
 const StopCase stopCases[] = {
@@ -148,19 +133,23 @@ TEST_P (ParameterLinkStop, TheOtherStopsAtItsEndAndComesBackFromThere)
 {
     const auto& c = GetParam();
     Link l;
-    Link::drag (l.makeUp, c.makeUpFrom);
+    dragInOneGesture (l.second, c.secondFrom);
     l.p.link->enabled = true;
 
     HostListener host (l.p);
-    Link::drag (l.input, c.inputTo);
-    EXPECT_EQ (l.makeUp.getValue(), c.stop);
+    dragInOneGesture (l.first, c.firstTo);
+    EXPECT_EQ (l.second.getValue(), c.stop);
     EXPECT_EQ (rawValue (l.p, "Second"), c.stop);
-    for (const auto& e : host.eventsFor (l.makeUp.getParameterIndex()))
+    for (const auto& e : host.eventsFor (l.second.getParameterIndex()))
+    {
         if (e.kind == HostEvent::valueChanged)
+        {
             EXPECT_EQ (e.value, c.stop) << "the host is never told a value past the end";
+        }
+    }
 
-    Link::drag (l.input, c.inputBack);
-    EXPECT_NEAR (l.makeUp.getValue(), c.makeUpBack, 1.0e-6f);
+    dragInOneGesture (l.first, c.firstBack);
+    EXPECT_NEAR (l.second.getValue(), c.secondBack, 1.0e-6f);
 }
 
 INSTANTIATE_TEST_SUITE_P (Ends, ParameterLinkStop, ::testing::ValuesIn (stopCases),
@@ -170,13 +159,13 @@ TEST (ParameterLink, MovesMadeWhileOffDoNotCountWhenItIsSwitchedOn)
 {
     Link l;
     // Host automation while the link is off.
-    l.input.setValueNotifyingHost (0.8f);
-    l.input.setValueNotifyingHost (0.2f);
-    l.makeUp.setValueNotifyingHost (0.6f);
+    l.first.setValueNotifyingHost (0.8f);
+    l.first.setValueNotifyingHost (0.2f);
+    l.second.setValueNotifyingHost (0.6f);
 
     l.p.link->enabled = true;
-    Link::drag (l.input, 0.25f);
-    EXPECT_NEAR (l.makeUp.getValue(), 0.55f, 1.0e-6f) << "only the drag's own 0.05 counts";
+    dragInOneGesture (l.first, 0.25f);
+    EXPECT_NEAR (l.second.getValue(), 0.55f, 1.0e-6f) << "only the drag's own 0.05 counts";
 }
 
 TEST (ParameterLink, TheLinksOwnChangeDoesNotMoveTheFirstBack)
@@ -187,12 +176,12 @@ TEST (ParameterLink, TheLinksOwnChangeDoesNotMoveTheFirstBack)
     l.p.getValueTreeState().addParameterListener ("Second", &watcher);
     l.p.link->enabled = true;
 
-    Link::drag (l.input, 0.7f);
+    dragInOneGesture (l.first, 0.7f);
     ASSERT_EQ (watcher.changes.size(), 2u);
     EXPECT_EQ (watcher.changes[0].first, "First");
     EXPECT_EQ (watcher.changes[1].first, "Second");
     EXPECT_NEAR (watcher.changes[1].second, 0.3f, 1.0e-6f);
-    EXPECT_EQ (l.input.getValue(), 0.7f);
+    EXPECT_EQ (l.first.getValue(), 0.7f);
     EXPECT_FALSE (l.p.link->updating.load()) << "the flag is down again after the coupled move";
 
     l.p.getValueTreeState().removeParameterListener ("First", &watcher);

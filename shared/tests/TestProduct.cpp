@@ -3,20 +3,6 @@
 namespace TestProduct
 {
 
-std::ostream& operator<< (std::ostream& out, const Call& c)
-{
-    return out << (c.source == Call::engine ? "engine(" : "hook(") << c.index << ", " << c.value << ")";
-}
-
-std::vector<Call> engineCalls (const CallLog& log)
-{
-    std::vector<Call> calls;
-    for (const auto& c : log)
-        if (c.source == Call::engine)
-            calls.push_back (c);
-    return calls;
-}
-
 RecordingEngine::RecordingEngine (CallLog& logToUse, double hostMeterValueToReport)
     : log (logToUse),
       hostMeterValue (hostMeterValueToReport)

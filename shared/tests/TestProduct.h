@@ -4,6 +4,7 @@
 // an engine that records what the processor tells it, and an editor with one knob and one
 // three-way lever on a panel drawn in code. The library's tests run against it.
 
+#include "HostSupport.h"
 #include "shared/base_processor/BaseProcessor.h"
 #include "shared/gui/BaseEditor.h"
 
@@ -45,27 +46,9 @@ inline constexpr std::array<Program, 2> factoryPrograms { {
     Quill::programRow<Control, numControls> ("Folded", ProgramSetting { Control::drive, 0.75f }, ProgramSetting { Control::shape, 2.0f }),
 } };
 
-// What reached the engine and the processor's own hook, in call order.
-struct Call
-{
-    enum Source
-    {
-        engine,
-        hook
-    };
-
-    Source source;
-    int index;
-    float value;
-
-    bool operator== (const Call& other) const { return source == other.source && index == other.index && value == other.value; }
-};
-
-std::ostream& operator<< (std::ostream& out, const Call& c);
-
-using CallLog = std::vector<Call>;
-
-std::vector<Call> engineCalls (const CallLog& log);
+using QuillTest::Call;
+using QuillTest::CallLog;
+using QuillTest::engineCalls;
 
 class RecordingEngine final : public Quill::BaseDsp
 {
