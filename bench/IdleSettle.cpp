@@ -63,7 +63,7 @@ Times settle (const Quill::FactoryProgram& program, double rate, double longest)
 
 void printParts (int moving)
 {
-    using D = Quill::FerrovoxDsp;
+    using D = Quill::IdlePath;
     const struct
     {
         int bit;

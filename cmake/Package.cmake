@@ -26,6 +26,10 @@ endfunction()
 package_install(DIRECTORY "$<GENEX_EVAL:$<TARGET_PROPERTY:Ferrovox_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>"
     DESTINATION lib/vst3 USE_SOURCE_PERMISSIONS)
 package_install(DIRECTORY "$<TARGET_FILE_DIR:Ferrovox_LV2>" DESTINATION lib/lv2 USE_SOURCE_PERMISSIONS)
+# In a folder of the maker's inside /usr/lib/clap, which CLAP hosts search recursively: CPack adds
+# ldconfig maintainer scripts for any shared object whose folder or parent folder is /usr/lib, and a
+# CLAP is no library for the dynamic loader.
+package_install(FILES "$<TARGET_FILE:Ferrovox_CLAP>" DESTINATION lib/clap/${FERROVOX_COMPANY_NAME})
 package_install(PROGRAMS "$<TARGET_FILE:Ferrovox_Standalone>" DESTINATION bin)
 
 set(command_line_tools)
@@ -47,7 +51,7 @@ find_program(FERROVOX_HELP2MAN help2man)
 find_program(FERROVOX_GZIP gzip)
 set(man_summary_ferrovox-render "render audio files through the Ferrovox tube compressor")
 set(man_summary_lv2-render "render an audio file through an LV2 effect plug-in")
-set(man_summary_quill-validate "check a VST3 or LV2 plug-in the way a DAW uses it")
+set(man_summary_quill-validate "check a VST3, LV2 or CLAP plug-in the way a DAW uses it")
 
 set(man_pages)
 if(FERROVOX_HELP2MAN AND FERROVOX_GZIP)
@@ -109,7 +113,8 @@ add_custom_target(package_files ALL DEPENDS ${man_pages} "${icon_theme}/256x256/
 package_install(CODE [[
     file(GLOB_RECURSE binaries
         "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/bin/*"
-        "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/lib/*.so")
+        "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/lib/*.so"
+        "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/lib/*.clap")
     foreach(binary IN LISTS binaries)
         execute_process(COMMAND strip --strip-unneeded --remove-section=.comment --remove-section=.note "${binary}"
                         RESULT_VARIABLE failed)
@@ -137,14 +142,14 @@ set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${FERROVOX_COMPANY_WEBSITE}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "push-pull tube compressor and limiter (LV2, VST3, standalone)")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "push-pull tube compressor and limiter (LV2, VST3, CLAP, standalone)")
 # CPack puts the summary above this as the synopsis line.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Ferrovox by Quillmore models a push-pull tube compressor and limiter: an input
 saturation stage, oversampled variable-gain tube stages driven by a feedback
 side-chain with its own filters, an output stage, make-up gain, a dry/wet mix
 and a VU meter.
 .
-This package holds the LV2 and VST3 plug-ins, the standalone program with its
-desktop entry, the offline renderers ferrovox-render and lv2-render, the
-plug-in validator quill-validate, and the manual.")
+This package holds the LV2, VST3 and CLAP plug-ins, the standalone program
+with its desktop entry, the offline renderers ferrovox-render and lv2-render,
+the plug-in validator quill-validate, and the manual.")
 include(CPack)

@@ -5,15 +5,30 @@
 // output into the control voltage setting the first pair's gain. Written once for a lane type:
 // double for one channel, DSP::Vec2 for two in step.
 
-#include "../shared/dsp/Filters.h"
+#include "../shared/dsp/FilterSteps.h"
 #include "../shared/dsp/Lanes.h"
+#include "../shared/dsp/Oversampling.h"
+#include "EngineLimits.h"
 #include "TubeTables.h"
+
+#include <array>
+#include <cstddef>
 
 namespace Quill
 {
 
 namespace Circuit
 {
+// Any addend smaller in magnitude than this leaves x (at least 1) exactly as it is, on either side:
+// a quarter of the spacing of doubles at x's binary exponent.
+constexpr double absorbedBy (double x)
+{
+    double power = 1.0;
+    while (power * 2.0 <= x)
+        power *= 2.0;
+    return power * 0x1p-54;
+}
+
 // The first pair's halves are mismatched: one passes 98 % of the drive (0.98, not 1).
 constexpr double firstPairBalance = 0.98;
 
@@ -25,6 +40,13 @@ constexpr double idleBias = -0.12;
 constexpr double gainSquare = 2.80884431833735;
 constexpr double gainLinear = 0.667954884619862;
 constexpr double gainConstant = 1.058690783361487;
+
+// The gain is largest at the idle bias (the parabola's vertex lies above it), and the drive the
+// first pair's table reads is below the interpolated input: the idle path's input bound rests
+// on both.
+constexpr double idleGain = 1.0 / (gainSquare * (idleBias * idleBias) + gainLinear * idleBias + gainConstant);
+static_assert (-gainLinear / (2.0 * gainSquare) >= idleBias);
+static_assert (firstPairBalance * idleGain < 1.0);
 
 // Detector bias: each half's plate current through its load from the supply, both through the
 // shared cathode resistor, plus the rest of the divider.
@@ -44,7 +66,9 @@ constexpr double rectifierKnee = 4.0;
 constexpr double rectifierGain = 4.0;
 
 // The detector high-pass's resting state for the idle detector bias (4.615 V in Comp mode) at an
-// oversampled rate of 176.4 kHz; the loop starts here after every reset.
+// oversampled rate of 176.4 kHz. The loop starts here after every reset, at every rate: a fixed
+// value of the model, not recomputed for the rate, so that at other rates the loop starts with
+// the small settling the unit has always had.
 constexpr double idleDetectorState = 4.612458917467217;
 
 // Corners of the fixed high-passes, at the oversampled rate.
@@ -53,6 +77,24 @@ constexpr double detectorHertz = 32.88325270493706;
 
 // The side-chain filters are Butterworth sections: 2Q = √2.
 constexpr double sideChainTwoQ = 1.4142135623730951;
+
+// The side-chain gain reaches at most +18 dB (10^(18/20) = 7.94), below this.
+constexpr double maxThresholdGain = 8.0;
+
+// Side-chain low-pass outputs and control voltages this small reach the rest of the loop exactly
+// as zero does, so that the idle path may compute them alone. Its premises:
+constexpr double loopTailBound = 0x1p-60;
+// - a low-pass output is subtracted from the supply, which absorbs it;
+static_assert (loopTailBound < absorbedBy (plateSupply));
+// - the detector bias it leaves is above 4 V (4.615 V in Comp mode; Lim mode pulls it up
+//   towards 210 V), which absorbs a low-pass output times the side-chain gain, and the control
+//   voltage subtracted from it;
+constexpr double restingBias = ((plateSupply - 0.0) / plateLoad + (plateSupply - 0.0) / plateLoad) * cathodeResistor + biasOffset;
+constexpr double minRestingBias = 4.0;
+static_assert (restingBias > minRestingBias && limitVoltage > restingBias);
+static_assert (loopTailBound * maxThresholdGain < absorbedBy (minRestingBias));
+// - the first pair's bias stays at its limit.
+static_assert (-loopTailBound > idleBias);
 } // namespace Circuit
 
 template <typename Lane>
@@ -61,8 +103,6 @@ inline Lane tubeGain (Lane bias) noexcept
     using DSP::splat;
     return splat<Lane> (1.0) / (splat<Lane> (Circuit::gainSquare) * (bias * bias) + splat<Lane> (Circuit::gainLinear) * bias + splat<Lane> (Circuit::gainConstant));
 }
-
-inline const double idleTubeGain = tubeGain (Circuit::idleBias);
 
 // The running state of the loop for one lane group, kept in registers over a chunk.
 template <typename Lane>
@@ -75,18 +115,16 @@ struct TubeLoopState
     Lane lowPass[2][2];
 };
 
-// Coefficients fixed by the preparation and the time controls.
+// Coefficients fixed by the preparation.
 struct TubeLoopCoefficients
 {
     CoefficientSet interstage;
     CoefficientSet detector;
-    double attack = 1.0;
-    double release = 1.0;
     const double* bc8Steps = nullptr;
     const double* cg7Steps = nullptr;
 };
 
-// This sample's smoothed controls, as the loop reads them.
+// This sample's smoothed controls, and the time coefficients, as the loop reads them.
 struct TubeLoopControls
 {
     double inputGain;
@@ -96,71 +134,47 @@ struct TubeLoopControls
     double listen;
     const double* highPass; // b0, b1, a1, b2, a2
     const double* lowPass;
+    double attack;
+    double release;
 };
 
-// The interstage high-pass of one half, given its input's products b0·plate and b1·plate (the
-// idle path takes them once, its input holding still).
+// What drives the recurrences that feed only themselves once the loop rests: each half's plate
+// output into its interstage high-pass, the rectifiers' charge of the control voltage, and each
+// half's side-chain high-pass output into its low-pass.
 template <typename Lane>
-[[gnu::always_inline]] inline Lane stepInterstage (Lane b0Plate, Lane b1Plate, Lane a1, Lane& state) noexcept
+struct TubeLoopDrive
 {
-    const Lane h = b0Plate + state;
-    state = b1Plate - a1 * h;
-    return h;
-}
-
-// The interstage high-pass of one half, from the first pair's plate output.
-template <typename Lane>
-[[gnu::always_inline]] inline Lane runInterstage (const CoefficientSet& c, Lane plate, Lane& state) noexcept
-{
-    using DSP::splat;
-    return stepInterstage (splat<Lane> (c.b0) * plate, splat<Lane> (c.b1) * plate, splat<Lane> (c.a1), state);
-}
+    Lane plates[2];
+    Lane charge;
+    Lane lowPassInput[2];
+};
 
 // The two tube pairs. Returns the stage output o2 - o1 and each half's output; `gain` is the
-// first pair's gain this instant, and `plates`, when given, receives the first pair's outputs.
+// first pair's gain this instant; `capture`, when given, receives the plate outputs.
 template <typename Lane>
 [[gnu::always_inline]] inline Lane runTubePairs (const TubeLoopCoefficients& k, const TubeLoopControls& controls, Lane up,
-                                                 TubeLoopState<Lane>& s, Lane (&halves)[2], Lane& gain, Lane* plates = nullptr) noexcept
+                                                 TubeLoopState<Lane>& s, Lane (&halves)[2], Lane& gain, TubeLoopDrive<Lane>* capture = nullptr) noexcept
 {
     using DSP::splat;
     const Lane drive = up * splat<Lane> (controls.inputGain);
     const Lane bias = DSP::minOf (s.voltage * splat<Lane> (1.0 - controls.listen), splat<Lane> (Circuit::idleBias));
     // Below the conduction point the bias rests at its limit, where the gain is known.
-    gain = DSP::allEqual (bias, Circuit::idleBias) ? splat<Lane> (idleTubeGain) : tubeGain (bias);
+    gain = DSP::allEqual (bias, Circuit::idleBias) ? splat<Lane> (Circuit::idleGain) : tubeGain (bias);
 
     const Lane p1 = lookupTubeTable (FERROVOX6BC8PLATETABLE, k.bc8Steps, splat<Lane> (Circuit::firstPairBalance) * gain * drive);
     const Lane p2 = lookupTubeTable (FERROVOX6BC8PLATETABLE, k.bc8Steps, -gain * drive);
 
-    if (plates != nullptr)
+    if (capture != nullptr)
     {
-        plates[0] = p1;
-        plates[1] = p2;
+        capture->plates[0] = p1;
+        capture->plates[1] = p2;
     }
-    const Lane h1 = runInterstage (k.interstage, p1, s.interstage[0]);
-    const Lane h2 = runInterstage (k.interstage, p2, s.interstage[1]);
+    const Lane h1 = DSP::firstOrderStep (k.interstage, p1, s.interstage[0]);
+    const Lane h2 = DSP::firstOrderStep (k.interstage, p2, s.interstage[1]);
 
     halves[0] = lookupTubeTable (FERROVOX6CG7PLATETABLE, k.cg7Steps, h1);
     halves[1] = lookupTubeTable (FERROVOX6CG7PLATETABLE, k.cg7Steps, h2);
     return halves[1] - halves[0];
-}
-
-// Transposed direct form II, given the input's products b0·x, b1·x, b2·x (the idle path takes
-// them once, its input holding still).
-template <typename Lane>
-[[gnu::always_inline]] inline Lane stepSection (Lane b0x, Lane b1x, Lane b2x, Lane a1, Lane a2, Lane (&state)[2]) noexcept
-{
-    const Lane y = b0x + state[0];
-    state[0] = b1x - a1 * y + state[1];
-    state[1] = b2x - a2 * y;
-    return y;
-}
-
-// Transposed direct form II, coefficients b0, b1, a1, b2, a2.
-template <typename Lane>
-[[gnu::always_inline]] inline Lane runSection (const double* c, Lane x, Lane (&state)[2]) noexcept
-{
-    using DSP::splat;
-    return stepSection (splat<Lane> (c[0]) * x, splat<Lane> (c[1]) * x, splat<Lane> (c[3]) * x, splat<Lane> (c[2]), splat<Lane> (c[4]), state);
 }
 
 // One half of the stage mixed with the channel mean of that half, as the link control sets.
@@ -179,35 +193,30 @@ inline Lane rectify (Lane d) noexcept
     return t * t;
 }
 
-// The control voltage one instant on, given the charge already scaled by the attack.
-template <typename Lane>
-[[gnu::always_inline]] inline Lane stepControlVoltage (Lane voltage, Lane attackCharge, Lane release) noexcept
-{
-    return voltage + attackCharge - release * voltage;
-}
-
 // The control voltage one instant on: charged by the rectifiers, discharging on its own.
 template <typename Lane>
-inline Lane nextControlVoltage (const TubeLoopCoefficients& k, Lane voltage, Lane charge) noexcept
+[[gnu::always_inline]] inline Lane nextControlVoltage (const TubeLoopControls& controls, Lane voltage, Lane charge) noexcept
 {
     using DSP::splat;
-    return stepControlVoltage (voltage, splat<Lane> (k.attack) * charge, splat<Lane> (k.release));
+    return voltage + splat<Lane> (controls.attack) * charge - splat<Lane> (controls.release) * voltage;
 }
 
 // The side-chain: each half linked with the channel mean of that half, filtered, rectified into
 // the control voltage. Returns the stage output, which in listen mode becomes the side-chain;
-// `charge`, when given, receives the rectifiers' charge of this instant.
+// `capture`, when given, receives the low-pass inputs and the rectifiers' charge.
 template <typename Lane>
 [[gnu::always_inline]] inline Lane runSideChain (const TubeLoopCoefficients& k, const TubeLoopControls& controls,
                                                  const Lane (&halves)[2], const double (&means)[2], Lane stageOutput,
-                                                 TubeLoopState<Lane>& s, Lane* charge = nullptr) noexcept
+                                                 TubeLoopState<Lane>& s, TubeLoopDrive<Lane>* capture = nullptr) noexcept
 {
     using DSP::splat;
     Lane q[2];
     for (int h = 0; h < 2; ++h)
     {
-        const Lane f = runSection (controls.highPass, linkHalf (controls, halves[h], means[h]), s.highPass[h]);
-        q[h] = runSection (controls.lowPass, f, s.lowPass[h]);
+        const Lane f = DSP::biquadStep (controls.highPass, linkHalf (controls, halves[h], means[h]), s.highPass[h]);
+        if (capture != nullptr)
+            capture->lowPassInput[h] = f;
+        q[h] = DSP::biquadStep (controls.lowPass, f, s.lowPass[h]);
     }
 
     const Lane out = stageOutput + ((q[1] - q[0]) - stageOutput) * splat<Lane> (controls.listen);
@@ -220,22 +229,159 @@ template <typename Lane>
     if (controls.limitBias != 0.0)
         bias = bias + (splat<Lane> (Circuit::limitVoltage) - bias) * splat<Lane> (controls.limitBias) * splat<Lane> (Circuit::limitTap) / splat<Lane> (Circuit::limitDivider);
 
-    const Lane b0 = splat<Lane> (k.detector.b0), b1 = splat<Lane> (k.detector.b1), a1 = splat<Lane> (k.detector.a1);
     Lane d[2];
     for (int h = 0; h < 2; ++h)
     {
         const Lane v = q[h] * splat<Lane> (controls.threshold) - bias;
-        const Lane w = b0 * v + s.detector[h];
-        s.detector[h] = b1 * v - a1 * w;
+        const Lane w = DSP::firstOrderStep (k.detector, v, s.detector[h]);
         d[h] = DSP::maxOf (s.voltage - bias - w, splat<Lane> (-Circuit::rectifierKnee));
     }
 
     const Lane r1 = splat<Lane> (-Circuit::rectifierGain) * rectify (d[0]);
     const Lane r2 = splat<Lane> (Circuit::rectifierGain) * rectify (d[1]);
-    if (charge != nullptr)
-        *charge = r1 - r2;
-    s.voltage = nextControlVoltage (k, s.voltage, r1 - r2);
+    if (capture != nullptr)
+        capture->charge = r1 - r2;
+    s.voltage = nextControlVoltage (controls, s.voltage, r1 - r2);
     return out;
+}
+
+// The loop of every channel: its coefficients and running state. Over a chunk the state of a
+// group of lanes is loaded into locals (registers) and stored back after.
+class TubeLoop
+{
+public:
+    using State = TubeLoopState<double>;
+    // Each channel's phases of one sample.
+    using PhaseRow = std::array<std::array<double, DSP::maxOversamplingFactor>, maxEngineChannels>;
+
+    TubeLoop();
+
+    void prepare (double oversampledRate, int channels) noexcept;
+    void reset() noexcept;
+
+    const TubeLoopCoefficients& coefficients() const noexcept { return k; }
+    State& channel (int c) noexcept { return states[(std::size_t) c]; }
+    const State& channel (int c) const noexcept { return states[(std::size_t) c]; }
+
+    template <typename Lane>
+    TubeLoopState<Lane> load (int group) const noexcept;
+    template <typename Lane>
+    void store (const TubeLoopState<Lane>& s, int group) noexcept;
+
+    // Lane groups to run: fixed for a known width, else one per channel.
+    template <int Groups>
+    int groupsOf (int laneWidth) const noexcept
+    {
+        return Groups > 0 ? Groups : numChannels / laneWidth;
+    }
+
+    // One oversampled instant of every channel from phase p of `up`: writes each channel's stage
+    // output and returns the smallest tube gain; `drives`, given for single lanes, receives what
+    // drives each channel's self-feeding recurrences.
+    template <typename Lane, int Groups>
+    [[gnu::always_inline]] double runInstant (const TubeLoopControls& controls, const PhaseRow& up, int p, TubeLoopState<Lane>* state,
+                                              double* stageOutput, TubeLoopDrive<Lane>* drives = nullptr) noexcept
+    {
+        constexpr int width = DSP::laneCount<Lane>;
+        constexpr int maxGroups = Groups > 0 ? Groups : maxEngineChannels;
+        const int groups = groupsOf<Groups> (width);
+
+        Lane halves[maxGroups][2];
+        Lane out[maxGroups];
+        double gMin = 1.0;
+        double means[2] = { 0.0, 0.0 };
+        for (int g = 0; g < groups; ++g)
+        {
+            Lane gain;
+            out[g] = runTubePairs (k, controls, phaseLanes<Lane> (up, g, p), state[g], halves[g], gain, drives == nullptr ? nullptr : drives + g);
+            gMin = DSP::minOverLanes (gMin, gain);
+            for (int i = 0; i < width; ++i)
+            {
+                means[0] += meanShare (DSP::lane (halves[g][0], i));
+                means[1] += meanShare (DSP::lane (halves[g][1], i));
+            }
+        }
+
+        for (int g = 0; g < groups; ++g)
+            DSP::store (stageOutput + g * width, runSideChain (k, controls, halves[g], means, out[g], state[g], drives == nullptr ? nullptr : drives + g));
+        return gMin;
+    }
+
+private:
+    friend struct FerrovoxDspProbe;
+
+    template <typename Lane>
+    static Lane phaseLanes (const PhaseRow& up, int g, int p) noexcept
+    {
+        const auto i = (std::size_t) p;
+        if constexpr (std::is_same_v<Lane, DSP::Vec2>)
+            return DSP::Vec2 { up[(std::size_t) (2 * g)][i], up[(std::size_t) (2 * g + 1)][i] };
+        else
+            return up[(std::size_t) g][i];
+    }
+
+    // The channel mean divides by the count; for 1, 2, 4 and 8 a multiplication is exact.
+    double meanShare (double x) const noexcept { return exactMean ? x * inverseChannels : x / numChannels; }
+
+    TubeLoopCoefficients k;
+    std::array<State, maxEngineChannels> states {};
+    int numChannels = 0;
+    bool exactMean = true;
+    double inverseChannels = 1.0;
+};
+
+template <typename Lane>
+TubeLoopState<Lane> TubeLoop::load (int g) const noexcept
+{
+    if constexpr (std::is_same_v<Lane, DSP::Vec2>)
+    {
+        const auto& a = states[(std::size_t) (2 * g)];
+        const auto& b = states[(std::size_t) (2 * g + 1)];
+        TubeLoopState<DSP::Vec2> s;
+        s.voltage = DSP::Vec2 { a.voltage, b.voltage };
+        for (int h = 0; h < 2; ++h)
+        {
+            s.interstage[h] = DSP::Vec2 { a.interstage[h], b.interstage[h] };
+            s.detector[h] = DSP::Vec2 { a.detector[h], b.detector[h] };
+            for (int w = 0; w < 2; ++w)
+            {
+                s.highPass[h][w] = DSP::Vec2 { a.highPass[h][w], b.highPass[h][w] };
+                s.lowPass[h][w] = DSP::Vec2 { a.lowPass[h][w], b.lowPass[h][w] };
+            }
+        }
+        return s;
+    }
+    else
+    {
+        return states[(std::size_t) g];
+    }
+}
+
+template <typename Lane>
+void TubeLoop::store (const TubeLoopState<Lane>& s, int g) noexcept
+{
+    if constexpr (std::is_same_v<Lane, DSP::Vec2>)
+    {
+        for (int c = 0; c < 2; ++c)
+        {
+            auto& one = states[(std::size_t) (2 * g + c)];
+            one.voltage = s.voltage[c];
+            for (int h = 0; h < 2; ++h)
+            {
+                one.interstage[h] = s.interstage[h][c];
+                one.detector[h] = s.detector[h][c];
+                for (int w = 0; w < 2; ++w)
+                {
+                    one.highPass[h][w] = s.highPass[h][w][c];
+                    one.lowPass[h][w] = s.lowPass[h][w][c];
+                }
+            }
+        }
+    }
+    else
+    {
+        states[(std::size_t) g] = s;
+    }
 }
 
 } // namespace Quill

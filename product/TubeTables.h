@@ -14,8 +14,10 @@ namespace Quill
 constexpr int tubeTableSize = 2048;
 
 // Inputs this close to zero land on the table's centre exactly as zero does: for |x·k| at most
-// 2^-55 (a quarter of the spacing of doubles just below 0.5), x·k + 0.5 rounds to 0.5.
+// 2^-55 (a quarter of the spacing of doubles just above 0.5, half of it just below), x·k + 0.5
+// rounds to 0.5. The idle path's input bounds rest on it.
 constexpr double tubeTableCentreWidth = 0x1p-55;
+static_assert (0.5 + tubeTableCentreWidth == 0.5 && 0.5 - tubeTableCentreWidth == 0.5);
 
 extern const double FERROVOX6BC8PLATETABLE[2049];
 extern const double FERROVOX6CG7PLATETABLE[2049];
@@ -47,19 +49,8 @@ inline TubeTablePosition tubeTablePosition (double scale, double x) noexcept
     return { i, position - static_cast<double> (i) };
 }
 
-inline double lookupTubeTable (const double* table, double x) noexcept
-{
-    constexpr int last = tubeTableSize - 1;
-    const double* const values = table + 1;
-    const auto at = tubeTablePosition (table[0], x);
-    const int next = (at.row < last - 1 ? at.row : last - 1) + 1;
-    const double step = values[next] - values[at.row];
-    const double scaledStep = step * at.fraction;
-    return values[at.row] + scaledStep;
-}
-
-// The same lookup with each row's step to the next row computed beforehand (steps[i] is
-// T[min(i, 2046) + 1] - T[i]): the same bits, one subtraction fewer on the way.
+// The lookup, with each row's step to the next row computed beforehand (steps[i] is
+// T[min(i, 2046) + 1] - T[i], exactly the subtraction the formula makes).
 inline double lookupTubeTable (const double* table, const double* steps, double x) noexcept
 {
     const double* const values = table + 1;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "../shared/dsp/Filters.h"
-#include "../shared/dsp/Numeric.h"
+#include "../shared/dsp/Rest.h"
 
 #include <algorithm>
 #include <atomic>
@@ -26,6 +26,8 @@ public:
     static constexpr double gainReductionRest = 0.7071067811865476;
     static constexpr double cornerHertz = 2.0;
     static constexpr double twoQ = 0.9;
+    // The input and output readings: the channel mean with +15 dB of gain, 10^(15/20).
+    static constexpr double readingGain = 5.623413251903491;
 
     void prepare (double sampleRate) noexcept
     {
@@ -45,9 +47,7 @@ public:
     // Whether one more sample of these readings would leave the needle exactly where it is.
     bool restsAt (const double (&readings)[3], int source) const noexcept
     {
-        const Memory next = advance (memory, readings, source);
-        return sameBits (next.x1, memory.x1) && sameBits (next.x2, memory.x2) && sameBits (next.y1, memory.y1)
-               && sameBits (next.y2, memory.y2) && sameBits (next.running, memory.running);
+        return DSP::restsUnder (memory, [&] (Memory& m) { m = advance (m, readings, source); });
     }
 
     // Makes the latest value visible to the message thread; once per block is enough.

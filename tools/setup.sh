@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the tests and the tools need.
 # Idempotent and non-interactive: safe to run on every build.
+# usage: setup.sh [--tests]   --tests adds what only the tests use (never needed to build)
 set -euo pipefail
 
 packages=(
@@ -30,6 +31,13 @@ packages=(
   python3 python3-numpy python3-pil python3-matplotlib
   pandoc weasyprint poppler-utils fonts-dejavu-core fonts-urw-base35
 )
+
+if [ "${1:-}" = --tests ]; then
+  packages+=(
+    # a real host's own plug-in scanner run on our CLAP (Debian's Qtractor is built with CLAP)
+    qtractor
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do

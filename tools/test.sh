@@ -3,7 +3,7 @@
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
-bash "$repo_root/tools/setup.sh"
+bash "$repo_root/tools/setup.sh" --tests
 
 # Tests that need a display start their own virtual one. Everything else must never reach for
 # a display that another test's server may own for a moment and then take away.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Rest.h"
+
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -28,6 +30,12 @@ public:
     }
 
     void snap() noexcept { current = targets; }
+
+    // Whether one more step leaves every current value bitwise where it is.
+    bool rests() const noexcept
+    {
+        return restsUnder (current, [this] (Frame& f) { step (f, f); });
+    }
 
     Frame current {};
     Frame targets {};

@@ -8,8 +8,12 @@ namespace Quill::DSP
 namespace
 {
 constexpr double pi = 3.141592653589793;
-constexpr double sideLobeRatio = 3981.0717055349733; // 10^(72/20)
-constexpr double twoOverRatio = 0.0005023772863019159;
+// 10^(72/20), the 72 dB side lobes: the double std::pow (10.0, 3.6) returns, written out because
+// std::pow is not constexpr. Every tap's bits, and so the regression fixture, rest on it.
+constexpr double sideLobeRatio = 3981.0717055349733;
+constexpr double twoOverRatio = 2.0 / sideLobeRatio;
+// The oversampled filters cut off at 95 % of the base band.
+constexpr double cutoffShare = 0.95;
 constexpr double tinyArgument = 2.220446049250313e-16;
 
 double chebyshevPolynomial (int order, double x) noexcept
@@ -21,7 +25,7 @@ double chebyshevPolynomial (int order, double x) noexcept
 
 double cutoffFor (int factor) noexcept
 {
-    return factor == 1 ? pi : 2.9845130209103035 / factor;
+    return factor == 1 ? pi : cutoffShare * pi / factor;
 }
 
 // At the full-band cut-off the sinc is a unit pulse; sin(pi * k) is not exactly 0 in floating

@@ -131,6 +131,16 @@ public:
         return sum;
     }
 
+    // What decimate() gives over a window holding `value` throughout, in the same order.
+    double decimateConstant (double value) const noexcept
+    {
+        double sum = 0.0;
+        sum += single[0] * value;
+        for (int c = 1; c < taps; ++c)
+            sum += single[c] * value;
+        return sum;
+    }
+
 private:
     template <typename Lane>
     Lane coefficient (int c) const noexcept

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <ostream>
 #include <random>
 #include <string>
@@ -37,12 +38,41 @@ struct ControlValue
     float value;
 };
 
+// Something that happens inside a silence once the idle path is taken: a control moves, a
+// sample that is not +0 arrives, or the host prepares the engine again.
+struct Event
+{
+    enum class Kind
+    {
+        change,
+        arrive,
+        prepareAgain,
+        prepareForRate
+    };
+
+    static Event change (Control control, float value) { return { Kind::change, { control, value }, 0.0, 0.0 }; }
+    static Event arrive (double sample) { return { Kind::arrive, {}, sample, 0.0 }; }
+    static Event prepareAgain() { return { Kind::prepareAgain, {}, 0.0, 0.0 }; }
+    static Event prepareForRate (double rate) { return { Kind::prepareForRate, {}, 0.0, rate }; }
+
+    Kind kind;
+    ControlValue setting;
+    double sample;
+    double rate;
+};
+
 struct Row
 {
     std::string name;
     double rate;
     int channels;
     std::vector<ControlValue> settings;
+    std::vector<Event> events = {};
+    // More outputs than inputs; 0 for as many as `channels`.
+    int inputs = 0;
+    int outputs = 0;
+    bool singlePrecision = false;
+    bool flushToZero = true;
 };
 
 std::vector<ControlValue> programSettings (std::size_t index)
@@ -77,6 +107,26 @@ std::vector<Row> rows()
     table.push_back ({ "Mono_48000", 48000.0, 1, { { Control::thresh, 0.3f } } });
     table.push_back ({ "FourChannels_96000", 96000.0, 4, { { Control::thresh, 0.3f } } });
     table.push_back ({ "StereoUnoversampled_192000", 192000.0, 2, { { Control::thresh, 0.3f }, { Control::mode, 1.0f } } });
+
+    const std::vector<ControlValue> compressing { { Control::thresh, 0.3f } };
+    // Samples that are not +0 end the path: -0 and a denormal are processed as they are, NaN
+    // as silence.
+    table.push_back ({ "SamplesArriving_48000", 48000.0, 2, compressing, { Event::arrive (-0.0), Event::arrive (std::numeric_limits<double>::denorm_min()), Event::arrive (std::numeric_limits<double>::quiet_NaN()) } });
+    table.push_back ({ "PreparedAgain_48000", 48000.0, 2, compressing, { Event::prepareAgain(), Event::prepareForRate (96000.0) } });
+    // Controls that only glide at the output, or only move the needle.
+    table.push_back ({ "PowerMixAndNeedle_48000", 48000.0, 2, compressing, { Event::change (Control::power, 0.0f), Event::change (Control::mix, 0.0f), Event::change (Control::vuMode, 0.0f), Event::change (Control::power, 1.0f) } });
+    // Controls that move what the loop's recurrences are driven by, or their coefficients.
+    table.push_back ({ "LoopDisturbed_48000", 48000.0, 2, compressing, { Event::change (Control::thresh, 0.05f), Event::change (Control::input, 0.9f), Event::change (Control::attack, 0.9f) } });
+    // Mono in to stereo out, as the processor prepares the engine for it (its own buffers, with
+    // a side-chain's channels after the main ones, are tested with the processor).
+    table.push_back ({ "MonoInStereoOut_48000", 48000.0, 1, compressing, {}, 1, 2 });
+    Row single { "SinglePrecision_48000", 48000.0, 2, compressing };
+    single.singlePrecision = true;
+    table.push_back (single);
+    // The engine outside the plug-in, which always flushes denormals.
+    Row denormals { "WithoutFlushToZero_48000", 48000.0, 2, compressing };
+    denormals.flushToZero = false;
+    table.push_back (denormals);
     return table;
 }
 
@@ -90,16 +140,16 @@ uint64_t hashBytes (uint64_t hash, const void* data, std::size_t size)
 
 // Renders the script; with the idle path allowed it also measures how long each silence lasts,
 // without it replays those lengths.
+template <typename Sample>
 class ScriptRun
 {
 public:
     ScriptRun (const Row& row, bool idleAllowed, std::vector<int> silences)
-        : row (row), silenceBlocks (std::move (silences)), recording (idleAllowed)
+        : row (row), rate (row.rate), silenceBlocks (std::move (silences)), recording (idleAllowed)
     {
-        harness.prepare (row.rate, blockSize, row.channels, row.channels);
+        prepare();
         Probe::allowIdlePath (harness.dsp, idleAllowed);
-        for (const auto& s : row.settings)
-            harness.dsp.parameterChanged ((int) s.control, s.value);
+        applySettings();
     }
 
     void music (double seconds)
@@ -114,23 +164,21 @@ public:
     // Silence until the idle path is taken and has run for a while.
     void silence()
     {
-        if (recording)
+        if (! recording)
         {
-            int count = 0;
-            int idleBlocks = 0;
-            while (idleBlocks < blocksInIdle && count < blocksFor (maxSilenceSeconds))
-            {
-                silentBlock();
-                ++count;
-                idleBlocks = Probe::isIdle (harness.dsp) ? idleBlocks + 1 : 0;
-            }
-            reachedIdle = reachedIdle && idleBlocks == blocksInIdle;
-            silenceBlocks.push_back (count);
+            silence (silenceBlocks[nextSilence++]);
             return;
         }
-        for (int b = 0; b < silenceBlocks[nextSilence]; ++b)
+        int count = 0;
+        int idleBlocks = 0;
+        while (idleBlocks < blocksInIdle && count < blocksFor (maxSilenceSeconds))
+        {
             silentBlock();
-        ++nextSilence;
+            ++count;
+            idleBlocks = Probe::isIdle (harness.dsp) ? idleBlocks + 1 : 0;
+        }
+        reachedIdle = reachedIdle && idleBlocks == blocksInIdle;
+        silenceBlocks.push_back (count);
     }
 
     void silence (int blocks)
@@ -141,20 +189,38 @@ public:
 
     void change (Control control, float value) { harness.dsp.parameterChanged ((int) control, value); }
 
+    void happen (const Event& event)
+    {
+        switch (event.kind)
+        {
+            case Event::Kind::change: change (event.setting.control, event.setting.value); break;
+            case Event::Kind::arrive: impulse (blockSize / 3, event.sample); break;
+            case Event::Kind::prepareAgain: prepare(); break;
+            case Event::Kind::prepareForRate:
+                // New settings bring every control back to its default until the processor
+                // sends the user's values again, as it does after such a preparation.
+                rate = event.rate;
+                prepare();
+                applySettings();
+                break;
+        }
+        // Whatever it disturbs, a control or a preparation ends the idle path at once.
+        if (event.kind != Event::Kind::arrive)
+            leftOnEvents = leftOnEvents && ! Probe::isIdle (harness.dsp);
+    }
+
     Quill::FerrovoxDsp& engine() { return harness.dsp; }
 
     void impulse (int offset, double value)
     {
-        for (auto& ch : harness.channels)
-            std::fill (ch.begin(), ch.end(), 0.0);
-        harness.channels[0][(std::size_t) offset] = value;
+        clear();
+        harness.channels[0][(std::size_t) offset] = (Sample) value;
         process();
     }
 
     void bypassedBlock()
     {
-        for (auto& ch : harness.channels)
-            std::fill (ch.begin(), ch.end(), 0.0);
+        clear();
         harness.processBypassed (blockSize);
         record();
     }
@@ -172,26 +238,43 @@ public:
     std::vector<int> silenceBlocks;
     bool reachedIdle = true;
     bool stillIdleAfterResume = false;
+    bool leftOnEvents = true;
 
 private:
-    int blocksFor (double seconds) const { return (int) (seconds * row.rate) / blockSize; }
+    int blocksFor (double seconds) const { return (int) (seconds * rate) / blockSize; }
+
+    void prepare()
+    {
+        harness.prepare (rate, blockSize, row.inputs > 0 ? row.inputs : row.channels, row.outputs > 0 ? row.outputs : row.channels);
+    }
+
+    void applySettings()
+    {
+        for (const auto& s : row.settings)
+            change (s.control, s.value);
+    }
 
     void fillMusic (int from)
     {
         for (std::size_t ch = 0; ch < harness.channels.size(); ++ch)
             for (int i = 0; i < blockSize; ++i)
             {
-                const double t = (double) (sample + i) / row.rate;
+                const double t = (double) (sample + i) / rate;
                 const double envelope = 0.5 + 0.5 * std::sin (2.0 * M_PI * 1.3 * t);
-                harness.channels[ch][(std::size_t) i] = i < from ? 0.0
-                                                                 : envelope * (0.5 * std::sin (2.0 * M_PI * (110.0 + 40.0 * (double) ch) * t) + noise (rng));
+                harness.channels[ch][(std::size_t) i] = (Sample) (i < from ? 0.0
+                                                                           : envelope * (0.5 * std::sin (2.0 * M_PI * (110.0 + 40.0 * (double) ch) * t) + noise (rng)));
             }
+    }
+
+    void clear()
+    {
+        for (auto& ch : harness.channels)
+            std::fill (ch.begin(), ch.end(), Sample (0));
     }
 
     void silentBlock()
     {
-        for (auto& ch : harness.channels)
-            std::fill (ch.begin(), ch.end(), 0.0);
+        clear();
         process();
     }
 
@@ -205,7 +288,7 @@ private:
     {
         uint64_t hash = 0xcbf29ce484222325ull;
         for (const auto& ch : harness.channels)
-            hash = hashBytes (hash, ch.data(), ch.size() * sizeof (double));
+            hash = hashBytes (hash, ch.data(), ch.size() * sizeof (Sample));
         const double needle = Probe::needleValue (harness.dsp);
         const double meter = harness.dsp.getMeterValue (0);
         hash = hashBytes (hash, &needle, sizeof needle);
@@ -214,7 +297,8 @@ private:
     }
 
     const Row& row;
-    EngineHarness<double> harness;
+    double rate;
+    EngineHarness<Sample> harness;
     bool recording;
     std::size_t nextSilence = 0;
     long long sample = 0;
@@ -222,7 +306,8 @@ private:
     std::normal_distribution<double> noise { 0.0, 0.15 };
 };
 
-void playScript (ScriptRun& run)
+template <typename Sample>
+void playScript (ScriptRun<Sample>& run, const Row& row)
 {
     run.music (1.0);
     run.silence();
@@ -230,11 +315,34 @@ void playScript (ScriptRun& run)
     run.change (Control::makeUp, 0.62f);
     run.change (Control::vuMode, 2.0f);
     run.silence();
+    for (const auto& event : row.events)
+    {
+        run.happen (event);
+        run.silence();
+    }
     run.impulse (77, 1.0e-20);
     run.silence();
     run.bypassedBlock();
     run.silence();
     run.resume (blockSize / 2 + 13, 0.25);
+}
+
+template <typename Sample>
+void expectTheBitsOfFullProcessing (const Row& row)
+{
+    const Quill::DSP::DenormalMode denormals (row.flushToZero);
+
+    ScriptRun<Sample> idle (row, true, {});
+    playScript (idle, row);
+    ASSERT_TRUE (idle.reachedIdle) << "the idle path was not taken within " << maxSilenceSeconds << " s of silence";
+    EXPECT_FALSE (idle.stillIdleAfterResume);
+    EXPECT_TRUE (idle.leftOnEvents);
+
+    ScriptRun<Sample> full (row, false, idle.silenceBlocks);
+    playScript (full, row);
+    ASSERT_EQ (full.blockHashes.size(), idle.blockHashes.size());
+    for (std::size_t b = 0; b < idle.blockHashes.size(); ++b)
+        ASSERT_EQ (idle.blockHashes[b], full.blockHashes[b]) << "first difference in block " << b << " of " << idle.blockHashes.size();
 }
 
 void PrintTo (const Row& row, std::ostream* os)
@@ -248,19 +356,11 @@ class IdlePath : public ::testing::TestWithParam<Row>
 
 TEST_P (IdlePath, GivesTheBitsOfFullProcessing)
 {
-    const Quill::DSP::DenormalMode flushToZero (true);
     const Row& row = GetParam();
-
-    ScriptRun idle (row, true, {});
-    playScript (idle);
-    ASSERT_TRUE (idle.reachedIdle) << "the idle path was not taken within " << maxSilenceSeconds << " s of silence";
-    EXPECT_FALSE (idle.stillIdleAfterResume);
-
-    ScriptRun full (row, false, idle.silenceBlocks);
-    playScript (full);
-    ASSERT_EQ (full.blockHashes.size(), idle.blockHashes.size());
-    for (std::size_t b = 0; b < idle.blockHashes.size(); ++b)
-        ASSERT_EQ (idle.blockHashes[b], full.blockHashes[b]) << "first difference in block " << b << " of " << idle.blockHashes.size();
+    if (row.singlePrecision)
+        expectTheBitsOfFullProcessing<float> (row);
+    else
+        expectTheBitsOfFullProcessing<double> (row);
 }
 
 INSTANTIATE_TEST_SUITE_P (Engine, IdlePath, ::testing::ValuesIn (rows()), [] (const auto& info) { return info.param.name; });
@@ -275,13 +375,13 @@ TEST (IdlePathHandover, LeavesWhereTheSideChainLowPassOutgrowsItsBound)
     constexpr int blocksAfter = 200;
     const Row row { "Default_48000", 48000.0, 2, {} };
 
-    ScriptRun idle (row, true, {});
+    ScriptRun<double> idle (row, true, {});
     idle.music (1.0);
     idle.silence();
     ASSERT_TRUE (idle.reachedIdle);
-    ASSERT_NE (idle.engine().idleMovingParts() & Quill::FerrovoxDsp::sideChainLowPassPart, 0) << "the low-pass must still be moving";
+    ASSERT_NE (idle.engine().idleMovingParts() & Quill::IdlePath::sideChainLowPassPart, 0) << "the low-pass must still be moving";
 
-    ScriptRun full (row, false, idle.silenceBlocks);
+    ScriptRun<double> full (row, false, idle.silenceBlocks);
     full.music (1.0);
     full.silence();
     ASSERT_EQ (Probe::loopState (idle.engine()), Probe::loopState (full.engine()));

@@ -15,10 +15,28 @@ namespace
 
 using Quill::FERROVOX6BC8PLATETABLE;
 using Quill::FERROVOX6CG7PLATETABLE;
-using Quill::lookupTubeTable;
 using Quill::tubeTableSize;
 
 const double* values (const double* table) { return table + 1; }
+
+const double* stepsFor (const double* table)
+{
+    const auto& steps = Quill::tubeTableSteps();
+    return table == FERROVOX6BC8PLATETABLE ? steps.bc8.data() : steps.cg7.data();
+}
+
+bool sameBits (double a, double b) { return std::memcmp (&a, &b, sizeof (double)) == 0; }
+
+// The lookups the loop runs: one lane, and two lanes side by side, which must give each lane the
+// single lookup's bits.
+double lookupTubeTable (const double* table, double x)
+{
+    const double single = Quill::lookupTubeTable (table, stepsFor (table), x);
+    const double mirrored = Quill::lookupTubeTable (table, stepsFor (table), -x);
+    const Quill::DSP::Vec2 pair = Quill::lookupTubeTable (table, stepsFor (table), Quill::DSP::Vec2 { x, -x });
+    EXPECT_TRUE (sameBits (pair[0], single) && sameBits (pair[1], mirrored)) << "two lanes at " << x;
+    return single;
+}
 
 struct TubeCase
 {

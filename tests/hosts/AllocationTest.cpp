@@ -17,10 +17,16 @@ namespace
 constexpr int measuredBlocks = 50;
 
 // Allocations and releases in each of 50 blocks, with automation between the blocks.
-template <typename Sample>
-std::vector<int> countPerBlock (Format format, bool bypassed)
+struct PerBlock
 {
-    std::vector<int> counts;
+    std::vector<int> allocations; // allocations and releases
+    std::vector<int> locks;
+};
+
+template <typename Sample>
+PerBlock tallyPerBlock (Format format, bool bypassed)
+{
+    PerBlock counts;
     const auto plugin = loadPlugin (format);
     if (plugin == nullptr)
         return counts;
@@ -50,9 +56,16 @@ std::vector<int> countPerBlock (Format format, bool bypassed)
         fillNoise (buffer, 2, block);
 
         const auto tally = Quill::Realtime::measure (process);
-        counts.push_back (tally.allocations + tally.releases);
+        counts.allocations.push_back (tally.allocations + tally.releases);
+        counts.locks.push_back (tally.locks);
     }
     return counts;
+}
+
+template <typename Sample>
+std::vector<int> countPerBlock (Format format, bool bypassed)
+{
+    return tallyPerBlock<Sample> (format, bypassed).allocations;
 }
 
 // Through the LV2 wrapper the whole chain allocates nothing.
@@ -74,6 +87,44 @@ TEST (HostedAllocations, OnlyTheWrappersSteadyCostThroughVst3)
     EXPECT_EQ (countPerBlock<float> (Format::vst3, false), steady) << "float";
     EXPECT_EQ (countPerBlock<double> (Format::vst3, false), steady) << "double";
     EXPECT_EQ (countPerBlock<float> (Format::vst3, true), steady) << "bypassed";
+}
+
+// Through our CLAP hosting and the CLAP wrapper (clap-juce-extensions, with our entry in front of
+// it) the whole chain allocates nothing either: the wrapper hands the processor buffers that
+// refer to the host's channels, queues parameter changes in fixed-size queues, and the bypass
+// switch runs the processor's own bypass path.
+TEST (HostedAllocations, NoneThroughClap)
+{
+    const std::vector<int> none (measuredBlocks, 0);
+    EXPECT_EQ (countPerBlock<float> (Format::clap, false), none) << "float";
+    EXPECT_EQ (countPerBlock<double> (Format::clap, false), none) << "double";
+    EXPECT_EQ (countPerBlock<float> (Format::clap, true), none) << "bypassed";
+}
+
+// Locks taken on the audio thread through the CLAP, counted the same way: all of them the
+// framework's parameter-listener locks, none of the host's or the wrapper's own. In the plug-in,
+// two for each automated parameter the wrapper hands on (the parameter's listeners and the value
+// tree state's adapter) and three for the Gain Reduction meter's per-block gesture (begin, value,
+// end); in our host, the meter's gesture and value reaching the host's parameter, three more.
+// Bypassed, the meter stands still. (The first measured block sets Mode to its default, which
+// changes nothing: two automated parameters there.)
+TEST (HostedLocks, OnlyParameterListenersThroughClap)
+{
+    constexpr int automated = 3;        // Thresh, Mix, Mode
+    constexpr int perParameter = 2;     // parameter listeners, value tree state adapter
+    constexpr int meterGesture = 3;     // begin, value, end
+    constexpr int hostMeterGesture = 3; // the same reaching the host's parameter
+    const std::vector<int> processed (measuredBlocks - 1, automated * perParameter + meterGesture + hostMeterGesture);
+    const std::vector<int> bypassed (measuredBlocks - 1, automated * perParameter);
+
+    const auto skipFirst = [] (std::vector<int> counts) {
+        if (! counts.empty())
+            counts.erase (counts.begin());
+        return counts;
+    };
+    EXPECT_EQ (skipFirst (tallyPerBlock<float> (Format::clap, false).locks), processed) << "float";
+    EXPECT_EQ (skipFirst (tallyPerBlock<double> (Format::clap, false).locks), processed) << "double";
+    EXPECT_EQ (skipFirst (tallyPerBlock<float> (Format::clap, true).locks), bypassed) << "bypassed";
 }
 
 } // namespace

@@ -3,14 +3,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <map>
 
 namespace Quill::HostTest
 {
 
 namespace
 {
-// Lives between the environment's set-up and tear-down, inside the framework's lifetime.
-std::unique_ptr<juce::AudioPluginFormatManager> manager;
+// One host per format, made when first asked for; lives between the environment's set-up and
+// tear-down, inside the framework's lifetime.
+std::map<Format, std::unique_ptr<Hosting::PluginHost>> hosts;
 
 const auto* const environment = ::testing::AddGlobalTestEnvironment (new JuceEnvironment);
 } // namespace
@@ -36,77 +38,43 @@ void JuceEnvironment::SetUp()
 
 void JuceEnvironment::TearDown()
 {
-    manager.reset();
+    hosts.clear();
     initialiser.reset();
     std::error_code ignored;
     std::filesystem::remove_all (home, ignored);
 }
 
-void pumpMessages (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
-const char* formatName (Format format)
-{
-    return format == Format::vst3 ? "VST3" : "LV2";
-}
-
 namespace
 {
-juce::AudioPluginFormatManager& formatManager()
+// The built bundle of each format, and which plug-in in it.
+Hosting::PluginHost& hostFor (Format format)
 {
-    if (manager == nullptr)
-    {
-        manager = std::make_unique<juce::AudioPluginFormatManager>();
-        manager->addFormat (new juce::VST3PluginFormat());
-        manager->addFormat (new juce::LV2PluginFormat());
-    }
-    return *manager;
-}
-
-juce::AudioPluginFormat* findFormat (Format format)
-{
-    for (auto* f : formatManager().getFormats())
-        if (f->getName() == formatName (format))
-            return f;
-    return nullptr;
+    auto& host = hosts[format];
+    if (host == nullptr)
+        switch (format)
+        {
+            case Format::vst3: host = std::make_unique<Hosting::PluginHost> (FERROVOX_VST3_BUNDLE, ""); break;
+            case Format::lv2: host = std::make_unique<Hosting::PluginHost> (FERROVOX_LV2_BUNDLE, FERROVOX_LV2_URI); break;
+            case Format::clap: host = std::make_unique<Hosting::PluginHost> (FERROVOX_CLAP_FILE, ""); break;
+        }
+    return *host;
 }
 } // namespace
 
 std::unique_ptr<juce::AudioPluginInstance> loadPlugin (Format format, juce::PluginDescription* description)
 {
-    auto* pluginFormat = findFormat (format);
-    if (pluginFormat == nullptr)
+    try
     {
-        ADD_FAILURE() << "no " << formatName (format) << " hosting in this build";
+        auto& host = hostFor (format);
+        if (description != nullptr)
+            *description = host.getDescription();
+        return host.create (sampleRate, blockSize);
+    }
+    catch (const Hosting::LoadError& e)
+    {
+        ADD_FAILURE() << formatName (format) << ": " << e.what();
         return {};
     }
-
-    juce::String identifier = FERROVOX_VST3_BUNDLE;
-    if (format == Format::lv2)
-    {
-        const auto bundleFolder = std::filesystem::path (FERROVOX_LV2_BUNDLE).parent_path();
-        pluginFormat->searchPathsForPlugins (juce::FileSearchPath (bundleFolder.string()), false, false);
-        identifier = FERROVOX_LV2_URI;
-    }
-
-    juce::OwnedArray<juce::PluginDescription> types;
-    pluginFormat->findAllTypesForFile (types, identifier);
-    if (types.size() != 1)
-    {
-        ADD_FAILURE() << formatName (format) << ": expected one plug-in in " << identifier << ", found " << types.size();
-        return {};
-    }
-
-    if (description != nullptr)
-        *description = *types[0];
-
-    juce::String error;
-    auto instance = formatManager().createPluginInstance (*types[0], sampleRate, blockSize, error);
-    if (instance == nullptr)
-        ADD_FAILURE() << formatName (format) << ": cannot load " << identifier << ": " << error;
-    return instance;
 }
 
 juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& processor, const juce::String& name)
@@ -117,24 +85,56 @@ juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& processor, c
     return nullptr;
 }
 
-juce::String savedPluginXml (juce::AudioPluginInstance& plugin)
+namespace
+{
+constexpr const char* vst3StateTag = "VST3PluginState";
+constexpr const char* vst3ComponentTag = "IComponent";
+// The plug-in's envelope: a 4-byte magic number, the 4-byte length of the XML text, the text and
+// a zero byte.
+constexpr size_t envelopeHeader = 8;
+} // namespace
+
+juce::MemoryBlock pluginState (juce::AudioPluginInstance& plugin)
 {
     juce::MemoryBlock state;
     plugin.getStateInformation (state);
+    if (plugin.getPluginDescription().pluginFormatName != "VST3")
+        return state;
 
-    // The host's envelope holds the plug-in component's state as base64, and that is the
-    // plug-in's own envelope around its XML.
+    // The VST3 host's envelope holds the plug-in component's state as base64: the plug-in's own
+    // envelope, followed by what the framework's VST3 wrapper adds of its own.
     const auto hostXml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
-    if (hostXml == nullptr)
-        return {};
-    const auto* component = hostXml->getChildByName ("IComponent");
-    if (component == nullptr)
-        return {};
-
+    const auto* component = hostXml != nullptr ? hostXml->getChildByName (vst3ComponentTag) : nullptr;
     juce::MemoryBlock componentState;
-    if (! componentState.fromBase64Encoding (component->getAllSubText()))
+    if (component == nullptr || ! componentState.fromBase64Encoding (component->getAllSubText())
+        || componentState.getSize() < envelopeHeader)
         return {};
-    const auto pluginXml = juce::AudioProcessor::getXmlFromBinary (componentState.getData(), (int) componentState.getSize());
+    juce::uint32 textLength = 0;
+    componentState.copyTo (&textLength, 4, sizeof (textLength));
+    const auto pluginSize = envelopeHeader + juce::ByteOrder::swapIfBigEndian (textLength) + 1;
+    if (pluginSize > componentState.getSize())
+        return {};
+    return juce::MemoryBlock (componentState.getData(), pluginSize);
+}
+
+void restorePluginState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& state)
+{
+    if (plugin.getPluginDescription().pluginFormatName != "VST3")
+    {
+        plugin.setStateInformation (state.getData(), (int) state.getSize());
+        return;
+    }
+    juce::XmlElement hostXml (vst3StateTag);
+    hostXml.createNewChildElement (vst3ComponentTag)->addTextElement (state.toBase64Encoding());
+    juce::MemoryBlock hostState;
+    juce::AudioProcessor::copyXmlToBinary (hostXml, hostState);
+    plugin.setStateInformation (hostState.getData(), (int) hostState.getSize());
+}
+
+juce::String savedPluginXml (juce::AudioPluginInstance& plugin)
+{
+    const auto state = pluginState (plugin);
+    const auto pluginXml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
     return pluginXml != nullptr ? pluginXml->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()) : juce::String();
 }
 

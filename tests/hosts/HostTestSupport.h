@@ -1,6 +1,9 @@
 #pragma once
 
-// Loads the built plug-in bundles the way a DAW does, through the framework's hosting classes.
+// Loads the built plug-in bundles the way a DAW does, through the hosting layer the tests share
+// with quill-validate (tools/plugin-host).
+
+#include "PluginHost.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
@@ -28,26 +31,29 @@ struct JuceEnvironment : ::testing::Environment
 };
 
 // Lets the message loop deliver what the hosted plug-in posted (latency and parameter changes).
-void pumpMessages (int milliseconds = 50);
-
-enum class Format
+inline void pumpMessages (int milliseconds = 50)
 {
-    vst3,
-    lv2
-};
+    Hosting::pumpMessages (milliseconds);
+}
 
-const char* formatName (Format format);
+using Hosting::Format;
+using Hosting::formatName;
 
 std::unique_ptr<juce::AudioPluginInstance> loadPlugin (Format format, juce::PluginDescription* description = nullptr);
 
 juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& processor, const juce::String& name);
 
 // The value the plug-in itself saves for a parameter (a float's normalised value, a choice's
-// index), read from the state the framework's VST3 host keeps for it; NaN when absent.
+// index), read from the state the host keeps for it; NaN when absent.
 float savedValue (juce::AudioPluginInstance& plugin, const juce::String& id);
 
 // The plug-in's own saved XML inside that state.
 juce::String savedPluginXml (juce::AudioPluginInstance& plugin);
+
+// The state bytes the processor itself writes, taken out of what the host keeps (the VST3 host
+// wraps them), and a restore of such bytes as the host would hand them to the plug-in.
+juce::MemoryBlock pluginState (juce::AudioPluginInstance& plugin);
+void restorePluginState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& state);
 
 // Sets a parameter to a normalised value, as a host's automation does.
 void setParameter (juce::AudioProcessor& processor, const juce::String& name, float normalised);

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# The same input and settings give the same float output, bit for bit, through ferrovox-render
-# (the processor as the plug-in compiles it), through the built LV2 bundle in our lilv host, and
-# through the LV2 and the VST3 bundles in the framework's hosting (quill-validate render).
-# Usage: cross_format_identity.sh FERROVOX_RENDER LV2_RENDER LV2_BUNDLE_PARENT_DIR QUILL_VALIDATE VST3_BUNDLE
+# The same input and settings give the same output, bit for bit, through ferrovox-render (the
+# processor as the plug-in compiles it), through the built LV2 bundle in our lilv host, and through
+# the LV2, the VST3 and the CLAP in the hosting layer (quill-validate render): in single precision
+# through all of them, in double precision through the renderer, the VST3 and the CLAP (the LV2
+# has no double-precision processing).
+# Usage: cross_format_identity.sh FERROVOX_RENDER LV2_RENDER LV2_BUNDLE_PARENT_DIR QUILL_VALIDATE VST3_BUNDLE CLAP_FILE
 set -euo pipefail
 renderer=$(realpath "$1")
 lv2render=$(realpath "$2")
 lv2parent=$(realpath "$3")
 validator=$(realpath "$4")
 vst3bundle=$(realpath "$5")
+clapfile=$(realpath "$6")
 # A relative LV2_PATH on purpose: lilv itself crashes on one, lv2-render must not.
 cd "$(dirname "$lv2parent")"
 export LV2_PATH="$(basename "$lv2parent")"
@@ -66,11 +69,23 @@ for case in "${cases[@]}"; do
   "$lv2render" "${lv2_args[@]}" --compensate "$uri" "$scratch/input.wav" "$scratch/lv2.wav" 2> "$scratch/lv2.log"
   "$validator" render "$lv2parent/Ferrovox.lv2" --in "$scratch/input.wav" --out "$scratch/hosted-lv2.wav" "${host_args[@]}"
   "$validator" render "$vst3bundle" --in "$scratch/input.wav" --out "$scratch/hosted-vst3.wav" "${host_args[@]}"
-  for output in lv2 hosted-lv2 hosted-vst3; do
+  "$validator" render "$clapfile" --in "$scratch/input.wav" --out "$scratch/hosted-clap.wav" "${host_args[@]}"
+  "$renderer" --quiet --precision double "${render_args[@]}" "$scratch/input.wav" "$scratch/render-double.wav"
+  for format in vst3 clap; do
+    "$validator" render "$(if [ $format = vst3 ]; then echo "$vst3bundle"; else echo "$clapfile"; fi)" --precision double \
+      --in "$scratch/input.wav" --out "$scratch/hosted-$format-double.wav" "${host_args[@]}"
+  done
+  for output in lv2 hosted-lv2 hosted-vst3 hosted-clap; do
     if ! cmp -s <(samples "$scratch/render.wav") <(samples "$scratch/$output.wav"); then
-      echo "FAIL: $output differs from ferrovox-render for settings '${case:-defaults}'"
+      echo "FAIL: $output differs from ferrovox-render (float) for settings '${case:-defaults}'"
       exit 1
     fi
   done
-  echo "identical in all four: ${case:-defaults}"
+  for output in hosted-vst3-double hosted-clap-double; do
+    if ! cmp -s <(samples "$scratch/render-double.wav") <(samples "$scratch/$output.wav"); then
+      echo "FAIL: $output differs from ferrovox-render (double) for settings '${case:-defaults}'"
+      exit 1
+    fi
+  done
+  echo "identical in all five (float) and all three (double): ${case:-defaults}"
 done

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs a build into a scratch folder (DESTDIR), checks that every product lands where Linux
-# hosts and users look for it, that lv2ls finds the LV2 there, and that uninstalling removes it all.
+# hosts and users look for it, that lv2ls finds the LV2 there, that the CLAP offers its entry, and
+# that uninstalling removes it all.
 # Usage: install_layout_test.sh BUILD_DIR UNINSTALL_SCRIPT
 set -euo pipefail
 build="$1"
@@ -21,6 +22,7 @@ trap cleanup EXIT
 cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
 vst3_dir=$(cache_value FERROVOX_VST3_INSTALL_DIR)
 lv2_dir=$(cache_value FERROVOX_LV2_INSTALL_DIR)
+clap_dir=$(cache_value FERROVOX_CLAP_INSTALL_DIR)
 prefix=/opt/ferrovox-install-test
 root="$scratch/root"
 
@@ -33,6 +35,7 @@ expected=(
   "$lv2_dir/Ferrovox.lv2/manifest.ttl"
   "$lv2_dir/Ferrovox.lv2/dsp.ttl"
   "$lv2_dir/Ferrovox.lv2/libFerrovox.so"
+  "$clap_dir/Ferrovox.clap"
   "$prefix/bin/Ferrovox"
   "$prefix/bin/ferrovox-render"
   "$prefix/bin/lv2-render"
@@ -47,6 +50,10 @@ done
 
 LV2_PATH="$root$lv2_dir" lv2ls | grep -qx "https://www.quillmore.com/plugins/ferrovox" \
   || fail "lv2ls does not list the plug-in with LV2_PATH=$root$lv2_dir"
+
+# The one symbol a CLAP host looks for, and only the CLAP's own: the wrapper's renamed entry stays inside.
+exported=$(nm -D --defined-only "$root$clap_dir/Ferrovox.clap" | awk '{print $3}' | grep -i clap || true)
+[ "$exported" = clap_entry ] || fail "the CLAP exports '$exported' instead of clap_entry alone"
 
 DESTDIR="$root" cmake -DMANIFEST="$manifest" -P "$uninstall_script" > "$scratch/uninstall.log"
 for path in "${expected[@]}"; do

@@ -48,6 +48,7 @@ case "$step" in
     expected_files=(
       /usr/lib/lv2/Ferrovox.lv2/manifest.ttl /usr/lib/lv2/Ferrovox.lv2/dsp.ttl /usr/lib/lv2/Ferrovox.lv2/libFerrovox.so
       /usr/lib/vst3/Ferrovox.vst3/Contents/x86_64-linux/Ferrovox.so
+      /usr/lib/clap/Quillmore/Ferrovox.clap
       /usr/bin/Ferrovox /usr/bin/ferrovox-render /usr/bin/lv2-render /usr/bin/quill-validate
       /usr/share/doc/ferrovox/Ferrovox.pdf /usr/share/doc/ferrovox/copyright /usr/share/doc/ferrovox/changelog.gz
       /usr/share/applications/ferrovox.desktop
@@ -87,6 +88,10 @@ case "$step" in
     "$root/usr/bin/quill-validate" --skip-editor "$root/usr/lib/vst3/Ferrovox.vst3"
     ;;
 
+  validate-clap)
+    "$root/usr/bin/quill-validate" --skip-editor "$root/usr/lib/clap/Quillmore/Ferrovox.clap"
+    ;;
+
   man-pages)
     for program in Ferrovox "${tools[@]}"; do
       page="$root/usr/share/man/man1/$program.1.gz"
@@ -114,11 +119,11 @@ case "$step" in
     ;;
 
   lintian)
-    # Warnings are reported; errors fail. Running as root draws a note from lintian itself.
+    # Errors and warnings fail; notes are shown. Running as root draws a note from lintian itself.
     report=$(lintian --tag-display-limit 0 "$deb" 2>&1 | grep -v "running with root privileges" || true)
     [ -z "$report" ] || printf '%s\n' "$report"
-    ! grep -q '^E: ' <<<"$report" || fail "lintian reports errors"
-    echo "lintian: no errors"
+    ! grep -qE '^(E|W): ' <<<"$report" || fail "lintian reports errors or warnings"
+    echo "lintian: no errors, no warnings"
     ;;
 
   *)

@@ -86,10 +86,10 @@ void allocations (CheckContext& context)
     auto plugin = context.create();
     const int wrapper = wrapperAllocationsPerBlock (context.host, *plugin);
     const int allowed = context.options.allowedAllocationsPerBlock.value_or (wrapper);
+    const std::string hosting = context.host.getFormat() == Format::clap ? "our CLAP hosting"
+                                                                         : "the framework's " + std::string (context.host.getFormatName()) + " hosting";
     context.note ("counted: every allocator call on the thread that runs processBlock, during the call, through "
-                  "the framework's "
-                  + std::string (context.host.getFormatName()) + " hosting, the plug-in's wrapper "
-                                                                 "and the plug-in; allowed per block: "
+                  + hosting + ", the plug-in's wrapper and the plug-in; allowed per block: "
                   + std::to_string (allowed)
                   + (context.options.allowedAllocationsPerBlock ? " (--allowed-allocations-per-block)" : " (the wrapper's own)"));
 

@@ -1,6 +1,6 @@
 #include "Audio.h"
 
-#include "PluginHost.h"
+#include "Hosting.h"
 
 #include <cmath>
 #include <cstring>

@@ -2,8 +2,8 @@
 
 // What a check is, and what it is given to work with.
 
+#include "Hosting.h"
 #include "Options.h"
-#include "PluginHost.h"
 
 #include <random>
 #include <stdexcept>

@@ -1,9 +1,9 @@
-// quill-validate: checks a plug-in of the family through the framework's VST3 or LV2 hosting,
-// renders files through it, or opens it once.
+// quill-validate: checks a plug-in of the family through the framework's VST3 or LV2 hosting or
+// our CLAP hosting (tools/plugin-host), renders files through it, or opens it once.
 
 #include "Check.h"
+#include "Hosting.h"
 #include "Options.h"
-#include "PluginHost.h"
 #include "Render.h"
 #include "WindowManagerAtoms.h"
 

@@ -23,7 +23,7 @@ ParameterSetting parseSetting (const std::string& text)
     return { name, value };
 }
 
-const char* const renderOptions[] { "--in", "--out", "--param", "--block" };
+const char* const renderOptions[] { "--in", "--out", "--param", "--block", "--precision" };
 const char* const validateOptions[] { "--seed", "--only", "--latency", "--allowed-allocations-per-block" };
 const char* const validateFlags[] { "--skip-editor" };
 
@@ -104,10 +104,16 @@ Options parseCommandLine (const std::vector<std::string>& arguments)
         options.settings.push_back (parseSetting (setting));
     if (const auto block = reader.single ("--block"))
         options.blockSize = (int) CommandLine::wholeNumber ("--block", *block, 1, maxBlockSize);
+    if (const auto precision = reader.single ("--precision"))
+    {
+        if (*precision != "float" && *precision != "double")
+            throw UsageError ("--precision is float or double, got '" + *precision + "'");
+        options.doublePrecision = *precision == "double";
+    }
 
     const auto& positional = reader.positionals();
     if (positional.empty())
-        throw UsageError ("name a plug-in bundle (.vst3, or an LV2 bundle folder)");
+        throw UsageError ("name a plug-in bundle (.vst3, .clap, or an LV2 bundle folder)");
     if (positional.size() > 2)
         throw UsageError ("unexpected argument '" + positional[2] + "'");
     options.bundle = positional[0];
@@ -125,11 +131,12 @@ std::string usageText()
            "                      [--allowed-allocations-per-block N] BUNDLE [PLUGIN]\n"
            "       quill-validate --list\n"
            "       quill-validate render BUNDLE [PLUGIN] --in IN.wav --out OUT.wav [--param \"Name=value\" ...]\n"
-           "                      [--block N]\n"
+           "                      [--block N] [--precision float|double]\n"
            "       quill-validate open-once BUNDLE [PLUGIN]\n"
            "\n"
-           "BUNDLE is a .vst3 bundle or an LV2 bundle folder. PLUGIN is the LV2 plug-in's URI (found in the\n"
-           "bundle's manifest when it holds only one plug-in) or the name of one plug-in in a VST3 bundle.\n"
+           "BUNDLE is a .vst3 bundle, a .clap file or an LV2 bundle folder. PLUGIN is the LV2 plug-in's URI\n"
+           "(found in the bundle's manifest when it holds only one plug-in), the CLAP's ID, or the name of one\n"
+           "plug-in in a VST3 bundle; it is needed only when the bundle holds several.\n"
            "\n"
            "Validation runs a fixed series of checks, seeded for reproducibility, and prints one line per\n"
            "check: \"PASS name\", \"FAIL name: reason\" or \"SKIP name: reason\", with indented notes. The exit\n"
@@ -140,10 +147,11 @@ std::string usageText()
            "  --latency N        latency in samples the plug-in must report (default 32)\n"
            "  --allowed-allocations-per-block N\n"
            "                     allocator calls per processed block put down to the format's wrapper\n"
-           "                     (default: 0 for LV2; for VST3 what the framework's wrapper costs)\n"
+           "                     (default: 0 for LV2 and CLAP; for VST3 what the framework's wrapper costs)\n"
            "\n"
            "render writes the plug-in's output as 32-bit float WAV, its reported latency removed, after\n"
-           "setting parameters by name to normalised values; --block sets the block size (default 512).\n"
+           "setting parameters by name to normalised values; --block sets the block size (default 512),\n"
+           "--precision the samples the plug-in processes (default float; double where the format offers it).\n"
            "open-once loads the plug-in, processes one block and closes it (used for cold openings).\n"
            "\n"
            "Through LV2 the editor checks make and close editors without showing them in windows: the\n"

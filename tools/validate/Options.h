@@ -36,7 +36,7 @@ struct Options
 {
     Mode mode = Mode::validate;
     std::string bundle;
-    std::string pluginId; // an LV2 plug-in's URI, or the name of one plug-in in a VST3 bundle
+    std::string pluginId; // an LV2 plug-in's URI, a CLAP's ID, or the name of one plug-in in a VST3 bundle
 
     // Validation
     unsigned seed = 20240611u;
@@ -50,6 +50,7 @@ struct Options
     std::string outputPath;
     std::vector<ParameterSetting> settings;
     int blockSize = 512;
+    bool doublePrecision = false;
 };
 
 Options parseCommandLine (const std::vector<std::string>& arguments);

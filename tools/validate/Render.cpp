@@ -56,6 +56,50 @@ void processSilence (juce::AudioPluginInstance& plugin, int blockSize)
     process (plugin, silence);
     pumpMessages (settleMilliseconds);
 }
+
+template <typename Sample>
+void renderAll (juce::AudioPluginInstance& plugin, juce::AudioFormatReader& input, juce::AudioFormatWriter& writer,
+                const Options& options)
+{
+    const int block = options.blockSize;
+    const auto inputs = mainInputChannels (plugin);
+    const auto outputs = outputChannels (plugin);
+    const int outputCount = (int) writer.getNumChannels();
+    const juce::int64 length = input.lengthInSamples;
+    juce::AudioBuffer<Sample> buffer (bufferChannels (plugin), block);
+    juce::AudioBuffer<float> read ((int) input.numChannels, block);
+    juce::AudioBuffer<float> written (outputCount, block);
+    int latency = -1;
+    for (juce::int64 position = 0; latency < 0 || position < length + latency; position += block)
+    {
+        const int count = (int) juce::jmin<juce::int64> (block, latency < 0 ? block : length + latency - position);
+        juce::AudioBuffer<Sample> view (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), count);
+        view.clear();
+        read.clear();
+        const auto available = (int) juce::jlimit<juce::int64> (0, count, length - position);
+        if (available > 0 && ! input.read (read.getArrayOfWritePointers(), (int) input.numChannels, position, available))
+            throw RenderError ("reading '" + options.inputPath + "' failed");
+        for (int ch = 0; ch < (int) input.numChannels; ++ch)
+            for (int n = 0; n < count; ++n)
+                view.setSample (inputs[(size_t) ch], n, (Sample) read.getSample (ch, n));
+
+        process (plugin, view);
+        if (latency < 0)
+            latency = plugin.getLatencySamples();
+
+        // Output before the latency has passed is dropped; the input is followed by silence
+        // until the last sample is out.
+        const int skip = (int) juce::jlimit<juce::int64> (0, count, latency - position);
+        const int kept = (int) juce::jmin<juce::int64> (count - skip, length - juce::jmax<juce::int64> (0, position + skip - latency));
+        if (kept <= 0)
+            continue;
+        for (int ch = 0; ch < outputCount; ++ch)
+            for (int n = 0; n < kept; ++n)
+                written.setSample (ch, n, (float) view.getSample (outputs[(size_t) ch], skip + n));
+        if (! writer.writeFromAudioSampleBuffer (written, 0, kept))
+            throw RenderError ("writing '" + options.outputPath + "' failed");
+    }
+}
 } // namespace
 
 void render (PluginHost& host, const Options& options)
@@ -66,10 +110,11 @@ void render (PluginHost& host, const Options& options)
     auto plugin = host.create (rate, block);
 
     const auto inputs = mainInputChannels (*plugin);
-    const auto outputs = outputChannels (*plugin);
     if ((int) input->numChannels > (int) inputs.size())
         throw RenderError ("the input has " + std::to_string (input->numChannels) + " channels, the plug-in's main input "
                            + std::to_string (inputs.size()));
+    if (options.doublePrecision && ! plugin->supportsDoublePrecisionProcessing())
+        throw RenderError ("the " + std::string (host.getFormatName()) + " offers no double-precision processing");
     const int outputCount = plugin->getChannelCountOfBus (false, 0);
 
     // As a host restoring a session: a block played, the settings made, a fresh preparation so
@@ -81,42 +126,14 @@ void render (PluginHost& host, const Options& options)
         findParameter (*plugin, setting.name).setValueNotifyingHost (setting.normalisedValue);
     pumpMessages (settleMilliseconds);
     plugin->releaseResources();
-    prepare (*plugin, rate, block);
+    prepare (*plugin, rate, block, options.doublePrecision);
     pumpMessages (settleMilliseconds);
 
     const auto writer = openOutput (options.outputPath, rate, outputCount);
-    const juce::int64 length = input->lengthInSamples;
-    juce::AudioBuffer<float> buffer (bufferChannels (*plugin), block);
-    juce::AudioBuffer<float> read ((int) input->numChannels, block);
-    juce::AudioBuffer<float> written (outputCount, block);
-    int latency = -1;
-    for (juce::int64 position = 0; latency < 0 || position < length + latency; position += block)
-    {
-        const int count = (int) juce::jmin<juce::int64> (block, latency < 0 ? block : length + latency - position);
-        juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), count);
-        view.clear();
-        read.clear();
-        const auto available = (int) juce::jlimit<juce::int64> (0, count, length - position);
-        if (available > 0 && ! input->read (read.getArrayOfWritePointers(), (int) input->numChannels, position, available))
-            throw RenderError ("reading '" + options.inputPath + "' failed");
-        for (int ch = 0; ch < (int) input->numChannels; ++ch)
-            view.copyFrom (inputs[(size_t) ch], 0, read, ch, 0, count);
-
-        process (*plugin, view);
-        if (latency < 0)
-            latency = plugin->getLatencySamples();
-
-        // Output before the latency has passed is dropped; the input is followed by silence
-        // until the last sample is out.
-        const int skip = (int) juce::jlimit<juce::int64> (0, count, latency - position);
-        const int kept = (int) juce::jmin<juce::int64> (count - skip, length - juce::jmax<juce::int64> (0, position + skip - latency));
-        if (kept <= 0)
-            continue;
-        for (int ch = 0; ch < outputCount; ++ch)
-            written.copyFrom (ch, 0, view, outputs[(size_t) ch], skip, kept);
-        if (! writer->writeFromAudioSampleBuffer (written, 0, kept))
-            throw RenderError ("writing '" + options.outputPath + "' failed");
-    }
+    if (options.doublePrecision)
+        renderAll<double> (*plugin, *input, *writer, options);
+    else
+        renderAll<float> (*plugin, *input, *writer, options);
 }
 
 void openOnce (PluginHost& host)

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Hosting.h"
 #include "Options.h"
-#include "PluginHost.h"
 
 #include <stdexcept>
 

@@ -1,9 +1,22 @@
 #include "PluginHost.h"
 
+#include "ClapPluginFormat.h"
+
 #include <regex>
 
-namespace Quill::Validate
+namespace Quill::Hosting
 {
+
+const char* formatName (Format format)
+{
+    switch (format)
+    {
+        case Format::vst3: return "VST3";
+        case Format::lv2: return "LV2";
+        case Format::clap: return ClapPluginFormat::formatName;
+    }
+    return "?";
+}
 
 void pumpMessages (int milliseconds)
 {
@@ -37,32 +50,40 @@ PluginHost::PluginHost (const std::string& bundle, const std::string& pluginId)
         findVst3 (file.getFullPathName().toStdString(), pluginId);
     else if (file.isDirectory() && file.getChildFile ("manifest.ttl").existsAsFile())
         findLv2 (file.getFullPathName().toStdString(), pluginId);
+    else if (file.hasFileExtension (".clap") && file.existsAsFile())
+        findClap (file.getFullPathName().toStdString(), pluginId);
     else
-        throw LoadError ("'" + bundle + "' is neither a .vst3 bundle nor an LV2 bundle folder with a manifest.ttl");
+        throw LoadError ("'" + bundle + "' is neither a .vst3 bundle, an LV2 bundle folder with a manifest.ttl nor a .clap file");
 }
 
 void PluginHost::findVst3 (const std::string& bundle, const std::string& pluginName)
 {
     format = Format::vst3;
-    pluginFormat = new juce::VST3PluginFormat();
+    pickFromFile (new juce::VST3PluginFormat(), bundle, pluginName, [] (const juce::PluginDescription& type) { return type.name; });
+}
+
+void PluginHost::pickFromFile (juce::AudioPluginFormat* newFormat, const std::string& file, const std::string& wanted,
+                               const std::function<juce::String (const juce::PluginDescription&)>& keyOf)
+{
+    pluginFormat = newFormat;
     manager.addFormat (pluginFormat);
 
     juce::OwnedArray<juce::PluginDescription> types;
-    pluginFormat->findAllTypesForFile (types, bundle);
+    pluginFormat->findAllTypesForFile (types, file);
     if (types.isEmpty())
-        throw LoadError ("no VST3 plug-in could be loaded from '" + bundle + "'");
+        throw LoadError ("no " + std::string (getFormatName()) + " plug-in could be loaded from '" + file + "'");
 
-    juce::StringArray names;
+    juce::StringArray keys;
     for (const auto* type : types)
     {
-        names.add (type->name);
-        if (pluginName.empty() ? types.size() == 1 : type->name == juce::String (pluginName))
+        keys.add (keyOf (*type));
+        if (wanted.empty() ? types.size() == 1 : keyOf (*type) == juce::String (wanted))
             description = *type;
     }
     if (description.fileOrIdentifier.isEmpty())
-        throw LoadError ((pluginName.empty() ? "'" + bundle + "' holds several plug-ins; name one of: "
-                                             : "no plug-in '" + pluginName + "' in '" + bundle + "'; it holds: ")
-                         + names.joinIntoString (", ").toStdString());
+        throw LoadError ((wanted.empty() ? "'" + file + "' holds several plug-ins; name one of: "
+                                         : "no plug-in '" + wanted + "' in '" + file + "'; it holds: ")
+                         + keys.joinIntoString (", ").toStdString());
 }
 
 void PluginHost::findLv2 (const std::string& bundle, const std::string& uri)
@@ -91,6 +112,12 @@ void PluginHost::findLv2 (const std::string& bundle, const std::string& uri)
     description = *types[0];
 }
 
+void PluginHost::findClap (const std::string& file, const std::string& clapId)
+{
+    format = Format::clap;
+    pickFromFile (new ClapPluginFormat(), file, clapId, [] (const juce::PluginDescription& type) { return clapPluginId (type); });
+}
+
 bool PluginHost::isWrapperParameter (const juce::AudioProcessorParameter& parameter) const
 {
     // The IDs the framework's VST3 wrapper gives its own two parameters ('byps', 'prst').
@@ -108,4 +135,4 @@ std::unique_ptr<juce::AudioPluginInstance> PluginHost::create (double sampleRate
     return instance;
 }
 
-} // namespace Quill::Validate
+} // namespace Quill::Hosting

@@ -1,5 +1,5 @@
-// The VST3's editor as a DAW opens and closes it: through the framework's hosting classes, on a
-// real X display, while another thread keeps processing audio and automating every parameter.
+// The VST3's and the CLAP's editors as a DAW opens and closes them: through the hosting layer, on
+// a real X display, while another thread keeps processing audio and automating every parameter.
 // FERROVOX_EDITOR_CYCLES sets how many times the editor opens (fewer under valgrind), and
 // FERROVOX_AUDIO_PAUSE_US paces the audio thread like a real device would: under valgrind,
 // which runs one thread at a time, an unpaced loop starves the message thread.
@@ -55,7 +55,7 @@ ShownEditor openAndClose (juce::AudioPluginInstance& plugin, bool inWindow, int 
     std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
     if (editor == nullptr)
     {
-        ADD_FAILURE() << "the VST3 gave no editor";
+        ADD_FAILURE() << "the plug-in gave no editor";
         return shown;
     }
     EXPECT_EQ (plugin.getActiveEditor(), editor.get());
@@ -171,9 +171,13 @@ void expectPluginAnswers (juce::AudioPluginInstance& plugin)
 
 // ---------------------------------------------------------------------------------------------
 
-TEST (Vst3Editor, OpensInAWindowBeforeAnyPreparation)
+class HostedEditor : public ::testing::TestWithParam<Format>
 {
-    const auto plugin = loadPlugin (Format::vst3);
+};
+
+TEST_P (HostedEditor, OpensInAWindowBeforeAnyPreparation)
+{
+    const auto plugin = loadPlugin (GetParam());
     ASSERT_NE (plugin, nullptr);
     ASSERT_TRUE (plugin->hasEditor());
     const int windowsBefore = hostWindows();
@@ -191,9 +195,9 @@ TEST (Vst3Editor, OpensInAWindowBeforeAnyPreparation)
     expectPluginAnswers (*plugin);
 }
 
-TEST (Vst3Editor, OpensAndClosesRepeatedlyWhileAudioRuns)
+TEST_P (HostedEditor, OpensAndClosesRepeatedlyWhileAudioRuns)
 {
-    const auto plugin = loadPlugin (Format::vst3);
+    const auto plugin = loadPlugin (GetParam());
     ASSERT_NE (plugin, nullptr);
     const int cycles = editorCycles();
     const int windowsBefore = hostWindows();
@@ -236,3 +240,6 @@ TEST (Vst3Editor, OpensAndClosesRepeatedlyWhileAudioRuns)
     expectPluginAnswers (*plugin);
     plugin->releaseResources();
 }
+
+INSTANTIATE_TEST_SUITE_P (Formats, HostedEditor, ::testing::Values (Format::vst3, Format::clap),
+                          [] (const auto& info) { return std::string (formatName (info.param)); });

@@ -1,0 +1,229 @@
+// The CLAP as a DAW sees it, hosted through the format's C interface (tools/plugin-host), held to
+// what the VST3 offers: each check compares the two formats, so that nothing here restates the
+// parameter table.
+
+#include "ClapPluginFormat.h"
+#include "HostTestSupport.h"
+
+#include <cmath>
+#include <vector>
+
+using namespace Quill::HostTest;
+
+namespace
+{
+
+std::unique_ptr<juce::AudioPluginInstance> loadClap (juce::PluginDescription* description = nullptr)
+{
+    return loadPlugin (Format::clap, description);
+}
+
+// The parameters the plug-in's code makes: the VST3 wrapper adds its bypass switch and program
+// selector after them, our CLAP entry its bypass switch.
+constexpr int vst3WrapperParameters = 2;
+constexpr int clapEntryParameters = 1;
+
+// The framework's VST3 wrapper gives each parameter the hash of its ID, cut to 31 bits for hosts
+// that cannot take more (JUCE_USE_STUDIO_ONE_COMPATIBLE_PARAMETERS); the CLAP wrapper the whole hash.
+constexpr juce::uint32 vst3IdMask = 0x7fffffff;
+
+// Values at which each parameter's texts are compared.
+constexpr float comparedValues[] = { 0.0f, 0.25f, 0.5f, 0.75f, 1.0f };
+
+TEST (ClapHost, DescribesTheProduct)
+{
+    juce::PluginDescription description;
+    const auto plugin = loadClap (&description);
+    ASSERT_NE (plugin, nullptr);
+
+    EXPECT_EQ (Quill::Hosting::clapPluginId (description), "com.quillmore.ferrovox");
+    EXPECT_EQ (description.category, "audio-effect compressor limiter stereo mono");
+    EXPECT_EQ (description.name, "Ferrovox");
+    EXPECT_EQ (description.manufacturerName, "Quillmore");
+    EXPECT_EQ (description.version, "3.0.0");
+    EXPECT_FALSE (description.isInstrument);
+    EXPECT_FALSE (plugin->acceptsMidi());
+    EXPECT_FALSE (plugin->producesMidi());
+    EXPECT_TRUE (plugin->supportsDoublePrecisionProcessing());
+
+    // The same buses as the VST3's, in the same order, with the same names and layouts.
+    const auto vst3 = loadPlugin (Format::vst3);
+    ASSERT_NE (vst3, nullptr);
+    for (const bool isInput : { true, false })
+    {
+        ASSERT_EQ (plugin->getBusCount (isInput), vst3->getBusCount (isInput));
+        for (int i = 0; i < plugin->getBusCount (isInput); ++i)
+        {
+            EXPECT_EQ (plugin->getBus (isInput, i)->getName(), vst3->getBus (isInput, i)->getName());
+            EXPECT_EQ (plugin->getBus (isInput, i)->getCurrentLayout(), vst3->getBus (isInput, i)->getCurrentLayout());
+        }
+    }
+}
+
+TEST (ClapHost, OffersTheVst3sParametersWithTheirIdsRangesTextsAndDefaults)
+{
+    const auto clap = loadClap();
+    const auto vst3 = loadPlugin (Format::vst3);
+    ASSERT_NE (clap, nullptr);
+    ASSERT_NE (vst3, nullptr);
+
+    const auto& clapParameters = clap->getParameters();
+    const auto& vst3Parameters = vst3->getParameters();
+    const int count = vst3Parameters.size() - vst3WrapperParameters;
+    ASSERT_GT (count, 0);
+    ASSERT_EQ (clapParameters.size(), count + clapEntryParameters);
+
+    int choices = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        auto& c = *dynamic_cast<juce::HostedAudioProcessorParameter*> (clapParameters[i]);
+        auto& v = *dynamic_cast<juce::HostedAudioProcessorParameter*> (vst3Parameters[i]);
+        const auto name = v.getName (1024);
+        SCOPED_TRACE (name.toStdString());
+
+        EXPECT_EQ (c.getName (1024), name);
+        const auto clapId = (juce::uint32) c.getParameterID().getLargeIntValue();
+        EXPECT_EQ (clapId, (juce::uint32) name.hashCode()) << "the ID is the hash of the name, which is the parameter's ID";
+        EXPECT_EQ (clapId & vst3IdMask, (juce::uint32) v.getParameterID().getLargeIntValue());
+
+        EXPECT_EQ (c.getDefaultValue(), v.getDefaultValue());
+        EXPECT_EQ (c.getValue(), v.getValue());
+        EXPECT_EQ (c.getCurrentValueAsText(), v.getCurrentValueAsText());
+        EXPECT_EQ (c.isAutomatable(), v.isAutomatable());
+        EXPECT_EQ (c.isDiscrete(), v.isDiscrete());
+        if (v.isDiscrete())
+        {
+            EXPECT_EQ (c.getNumSteps(), v.getNumSteps());
+            ++choices;
+        }
+        for (const float value : comparedValues)
+        {
+            const auto text = v.getText (value, 1024);
+            EXPECT_EQ (c.getText (value, 1024), text) << "at " << value;
+            EXPECT_EQ (c.getValueForText (text), v.getValueForText (text)) << "reading \"" << text << "\"";
+        }
+    }
+    // The choices are stepped, as in the VST3.
+    EXPECT_GT (choices, 0);
+
+    // The meter is for reading in both: not automatable.
+    EXPECT_EQ (clapParameters[0]->getName (1024), "Gain Reduction");
+    EXPECT_FALSE (clapParameters[0]->isAutomatable());
+
+    // Last, the host's bypass switch, as the VST3 has one.
+    auto* bypass = clapParameters[count];
+    EXPECT_EQ (bypass, clap->getBypassParameter());
+    EXPECT_EQ (bypass->getName (1024), vst3->getBypassParameter()->getName (1024));
+    EXPECT_EQ (bypass->getCurrentValueAsText(), "Off");
+    EXPECT_TRUE (bypass->isDiscrete());
+}
+
+TEST (ClapHost, ReportsLatencyOncePrepared)
+{
+    const auto plugin = loadClap();
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (sampleRate, blockSize);
+    EXPECT_EQ (plugin->getLatencySamples(), latency);
+
+    plugin->releaseResources();
+    plugin->prepareToPlay (44100.0, 256);
+    EXPECT_EQ (plugin->getLatencySamples(), latency);
+}
+
+// ---------------------------------------------------------------------------------------------
+// State: the bytes the processor writes, and the same bytes in either format.
+
+struct Setting
+{
+    const char* name;
+    float value;
+};
+
+const Setting settings[] = {
+    { "Mode", 1.0f },
+    { "Link", 0.0f },
+    { "Thresh", 0.2f },
+    { "Attack", 0.1f },
+    { "Release", 0.8f },
+    { "Mix", 0.7f },
+    { "SC High", 0.3f },
+    { "VU Mode", 1.0f },
+};
+
+// Sets each parameter and lets one block carry the changes to the plug-in.
+void applySettings (juce::AudioPluginInstance& plugin)
+{
+    for (const auto& s : settings)
+        setParameter (plugin, s.name, s.value);
+    plugin.prepareToPlay (sampleRate, blockSize);
+    auto buffer = makeBuffer<float> (plugin, blockSize);
+    juce::MidiBuffer midi;
+    plugin.processBlock (buffer, midi);
+    pumpMessages();
+}
+
+std::vector<juce::String> currentTexts (juce::AudioPluginInstance& plugin)
+{
+    std::vector<juce::String> texts;
+    for (const auto& s : settings)
+        texts.push_back (findParameter (plugin, s.name)->getCurrentValueAsText());
+    return texts;
+}
+
+TEST (ClapHost, SavesTheProcessorsOwnBytes)
+{
+    const auto plugin = loadClap();
+    ASSERT_NE (plugin, nullptr);
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+
+    // The processor's envelope, untouched: magic, length, the XML text, a zero byte.
+    ASSERT_GT (state.getSize(), 9u);
+    EXPECT_EQ (std::string (static_cast<const char*> (state.getData()), 4), "VC2!");
+    juce::uint32 length = 0;
+    state.copyTo (&length, 4, sizeof (length));
+    EXPECT_EQ (length, state.getSize() - 9);
+    EXPECT_EQ (static_cast<const char*> (state.getData())[state.getSize() - 1], '\0');
+    EXPECT_TRUE (savedPluginXml (*plugin).startsWith ("<OK><PARAM id=\"Attack\" value=\"0.5\"/>"));
+
+    // The VST3 wraps the very same bytes.
+    const auto vst3 = loadPlugin (Format::vst3);
+    ASSERT_NE (vst3, nullptr);
+    EXPECT_EQ (pluginState (*vst3), state);
+}
+
+struct RoundTrip
+{
+    const char* name;
+    Format from, to;
+};
+
+class StateBetweenFormats : public ::testing::TestWithParam<RoundTrip>
+{
+};
+
+TEST_P (StateBetweenFormats, LoadsTheOthersStateByteForByte)
+{
+    const auto source = loadPlugin (GetParam().from);
+    const auto target = loadPlugin (GetParam().to);
+    ASSERT_NE (source, nullptr);
+    ASSERT_NE (target, nullptr);
+    applySettings (*source);
+
+    const auto saved = pluginState (*source);
+    ASSERT_GT (saved.getSize(), 0u);
+    EXPECT_TRUE (savedPluginXml (*source).contains ("<PARAM id=\"Thresh\" value=\"0.2"));
+
+    restorePluginState (*target, saved);
+    pumpMessages();
+    EXPECT_EQ (pluginState (*target), saved);
+    EXPECT_EQ (currentTexts (*target), currentTexts (*source));
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, StateBetweenFormats,
+                          ::testing::Values (RoundTrip { "Vst3ToClap", Format::vst3, Format::clap },
+                                             RoundTrip { "ClapToVst3", Format::clap, Format::vst3 },
+                                             RoundTrip { "ClapToClap", Format::clap, Format::clap }),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+} // namespace
