@@ -88,3 +88,31 @@ TEST (ControlSmoother, SnapJumpsToTheTargets)
     s.step (s.current, next);
     EXPECT_EQ (next, s.targets) << "a snapped value rests";
 }
+
+TEST (ControlSmoother, RestsOnlyWhereAnotherStepKeepsEveryBit)
+{
+    const struct
+    {
+        const char* what;
+        Smoother::Frame current, targets;
+        double coefficient;
+        bool rests;
+    } cases[] = {
+        { "at the targets", { 0.25, -1.0, 0.0 }, { 0.25, -1.0, 0.0 }, 0.01, true },
+        { "one value gliding", { 0.25, -1.0, 0.5 }, { 0.25, -1.0, 0.0 }, 0.01, false },
+        // -0 + (0 - -0) * c is +0: the same value, other bits.
+        { "minus zero towards plus zero", { 0.25, -1.0, -0.0 }, { 0.25, -1.0, 0.0 }, 0.01, false },
+        // A step too small to change the last bit leaves the value where it is, short of its target.
+        { "a step below the last bit", { 0.25, -1.0, 1.0 - 0x1p-53 }, { 0.25, -1.0, 1.0 }, 1.0e-3, true },
+        { "the same gap with a larger step", { 0.25, -1.0, 1.0 - 0x1p-53 }, { 0.25, -1.0, 1.0 }, 0.75, false },
+    };
+    for (const auto& c : cases)
+    {
+        Smoother s;
+        s.current = c.current;
+        s.targets = c.targets;
+        s.coefficient = c.coefficient;
+        EXPECT_EQ (s.rests(), c.rests) << c.what;
+        EXPECT_EQ (s.current, c.current) << c.what << ": asking changes nothing";
+    }
+}
