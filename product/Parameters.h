@@ -3,12 +3,15 @@
 // The thirteen controls, declared once: identity, kind, default, choices, how the value reads as
 // text, and the conversions between the normalised value and the control's unit. The processor
 // creates its parameters from this table, the engine converts through it, the editor and the
-// tools name controls through it. No framework here: the engine and the tools use it too.
+// tools name controls through it. The row type and the rules for rows and programs are the
+// family's (shared/base_processor/ControlTable.h). No framework here: the engine and the tools
+// use it too.
+
+#include "../shared/base_processor/ControlTable.h"
 
 #include <array>
 #include <cmath>
 #include <cstddef>
-#include <string_view>
 
 namespace Quill
 {
@@ -32,8 +35,6 @@ enum class Control
 };
 
 constexpr int numControls = 13;
-
-constexpr int indexOf (Control c) noexcept { return static_cast<int> (c); }
 
 namespace ControlUnits
 {
@@ -71,108 +72,42 @@ inline double scLowHertz (float v) noexcept { return std::exp ((double) v * 5.29
 inline double scLowFromHertz (double hz) noexcept { return std::log (hz / 100.0) / std::log (200.0); }
 } // namespace ControlUnits
 
-enum class ControlKind
-{
-    choice,
-    // 0..1, read as a quantity rising in proportion
-    linear,
-    // 0..1, read as a quantity rising by a constant ratio (only positive quantities read back)
-    logarithmic,
-    // 0..1, read as a percentage by the family's generic rule for ranges
-    percentage
-};
-
-struct ControlInfo
-{
-    Control control;
-    std::string_view id; // also the name the host shows
-    ControlKind kind;
-    float defaultValue; // normalised, or the choice index
-    std::array<const char*, 3> choices;
-    int numChoices;
-    // Continuous controls: the unit's text, decimals shown, the shown quantity per unit (1000 for
-    // milliseconds of a time in seconds), and the conversions.
-    const char* suffix;
-    int decimals;
-    double textScale;
-    double (*toUnit) (float);
-    double (*fromUnit) (double);
-    bool allowKiloSuffix; // "2.4k" reads as 2400
-    bool isMeta;          // moving it moves another control (the Input and MakeUp link)
-};
-
-namespace Detail
-{
-constexpr ControlInfo choice (Control c, std::string_view id, float defaultIndex, std::array<const char*, 3> names, int count)
-{
-    return { c, id, ControlKind::choice, defaultIndex, names, count, "", 0, 1.0, nullptr, nullptr, false, false };
-}
-
-constexpr ControlInfo continuous (Control c, std::string_view id, ControlKind kind, float defaultValue, const char* suffix,
-                                  int decimals, double textScale, double (*toUnit) (float), double (*fromUnit) (double),
-                                  bool allowKilo = false, bool isMeta = false)
-{
-    return { c, id, kind, defaultValue, { nullptr, nullptr, nullptr }, 0, suffix, decimals, textScale, toUnit, fromUnit, allowKilo, isMeta };
-}
-} // namespace Detail
+using ControlInfo = ControlRow<Control>;
 
 namespace U = ControlUnits;
+namespace Row = ControlRows;
 
 inline constexpr std::array<ControlInfo, numControls> controlTable { {
-    Detail::choice (Control::power, "Power", 1.0f, { "Off", "On", nullptr }, 2),
-    Detail::choice (Control::mode, "Mode", 0.0f, { "Comp", "Lim", nullptr }, 2),
-    Detail::choice (Control::link, "Link", 1.0f, { "DualM", "Stereo", nullptr }, 2),
-    Detail::continuous (Control::input, "Input", ControlKind::linear, 0.5f, " dB", 2, 1.0, U::gainDecibels, U::gainFromDecibels, false, true),
-    Detail::continuous (Control::makeUp, "MakeUp", ControlKind::linear, 0.5f, " dB", 2, 1.0, U::gainDecibels, U::gainFromDecibels, false, true),
-    Detail::continuous (Control::thresh, "Thresh", ControlKind::linear, 1.0f, " dB", 2, 1.0, U::thresholdDecibels, U::thresholdFromDecibels),
-    Detail::continuous (Control::attack, "Attack", ControlKind::logarithmic, 0.5f, " ms", 1, 1000.0, U::attackSeconds, U::attackFromSeconds),
-    Detail::continuous (Control::release, "Release", ControlKind::logarithmic, 0.5f, " s", 2, 1.0, U::releaseSeconds, U::releaseFromSeconds),
-    Detail::continuous (Control::mix, "Mix", ControlKind::percentage, 1.0f, " %", 2, 1.0, U::mixPercent, U::mixFromPercent),
-    Detail::continuous (Control::scHigh, "SC High", ControlKind::logarithmic, 0.0f, " Hz", 2, 1.0, U::scHighHertz, U::scHighFromHertz, true),
-    Detail::continuous (Control::scLow, "SC Low", ControlKind::logarithmic, 1.0f, " Hz", 2, 1.0, U::scLowHertz, U::scLowFromHertz, true),
-    Detail::choice (Control::scListen, "SC Listen", 0.0f, { "Off", "On", nullptr }, 2),
-    Detail::choice (Control::vuMode, "VU Mode", 1.0f, { "In", "GR", "Out" }, 3),
+    Row::choice (Control::power, "Power", 1.0f, { "Off", "On" }),
+    Row::choice (Control::mode, "Mode", 0.0f, { "Comp", "Lim" }),
+    Row::choice (Control::link, "Link", 1.0f, { "DualM", "Stereo" }),
+    Row::continuous (Control::input, "Input", ControlKind::linear, 0.5f, " dB", 2, 1.0, U::gainDecibels, U::gainFromDecibels, false, true),
+    Row::continuous (Control::makeUp, "MakeUp", ControlKind::linear, 0.5f, " dB", 2, 1.0, U::gainDecibels, U::gainFromDecibels, false, true),
+    Row::continuous (Control::thresh, "Thresh", ControlKind::linear, 1.0f, " dB", 2, 1.0, U::thresholdDecibels, U::thresholdFromDecibels),
+    Row::continuous (Control::attack, "Attack", ControlKind::logarithmic, 0.5f, " ms", 1, 1000.0, U::attackSeconds, U::attackFromSeconds),
+    Row::continuous (Control::release, "Release", ControlKind::logarithmic, 0.5f, " s", 2, 1.0, U::releaseSeconds, U::releaseFromSeconds),
+    Row::continuous (Control::mix, "Mix", ControlKind::percentage, 1.0f, " %", 2, 1.0, U::mixPercent, U::mixFromPercent),
+    Row::continuous (Control::scHigh, "SC High", ControlKind::logarithmic, 0.0f, " Hz", 2, 1.0, U::scHighHertz, U::scHighFromHertz, true),
+    Row::continuous (Control::scLow, "SC Low", ControlKind::logarithmic, 1.0f, " Hz", 2, 1.0, U::scLowHertz, U::scLowFromHertz, true),
+    Row::choice (Control::scListen, "SC Listen", 0.0f, { "Off", "On" }),
+    Row::choice (Control::vuMode, "VU Mode", 1.0f, { "In", "GR", "Out" }),
 } };
 
-constexpr const ControlInfo& infoFor (Control c) noexcept { return controlTable[(std::size_t) indexOf (c)]; }
+constexpr const ControlInfo& infoFor (Control c) noexcept { return rowOf (controlTable, c); }
 
-// The table is in index order: a row out of place would give a control another's identity.
-constexpr bool tableIsInIndexOrder()
-{
-    for (int i = 0; i < numControls; ++i)
-        if (indexOf (controlTable[(std::size_t) i].control) != i)
-            return false;
-    return true;
-}
-static_assert (tableIsInIndexOrder());
+static_assert (isInIndexOrder (controlTable));
 
-// A raw value (choice index, or normalised) as the normalised 0..1 a program or host sets.
-constexpr float normalisedValue (Control c, float raw) noexcept
-{
-    const auto& info = infoFor (c);
-    return info.kind == ControlKind::choice ? raw / (float) (info.numChoices - 1) : raw;
-}
+constexpr float normalisedValue (Control c, float raw) noexcept { return normalisedValue (infoFor (c), raw); }
 
-// A factory program: its name and the controls it moves away from their defaults.
-struct ProgramSetting
-{
-    Control control;
-    float value; // the choice index, or normalised
-};
-
-struct FactoryProgram
-{
-    const char* name;
-    std::array<ProgramSetting, numControls> settings;
-    int numSettings;
-};
+using ProgramSetting = ProgramSettingOf<Control>;
+using FactoryProgram = ProgramRow<Control, numControls>;
 
 namespace Detail
 {
 template <typename... Settings>
 constexpr FactoryProgram program (const char* name, Settings... settings)
 {
-    return { name, { settings... }, (int) sizeof...(settings) };
+    return programRow<Control, numControls> (name, settings...);
 }
 } // namespace Detail
 
@@ -201,17 +136,6 @@ inline constexpr std::array<FactoryProgram, 9> factoryPrograms { {
 } };
 
 // Every control's normalised value in a program, in index order.
-inline std::array<float, numControls> programValues (const FactoryProgram& p) noexcept
-{
-    std::array<float, numControls> values {};
-    for (const auto& info : controlTable)
-        values[(std::size_t) indexOf (info.control)] = normalisedValue (info.control, info.defaultValue);
-    for (int i = 0; i < p.numSettings; ++i)
-    {
-        const auto& s = p.settings[(std::size_t) i];
-        values[(std::size_t) indexOf (s.control)] = normalisedValue (s.control, s.value);
-    }
-    return values;
-}
+inline std::array<float, numControls> programValues (const FactoryProgram& p) noexcept { return programValues (controlTable, p); }
 
 } // namespace Quill

@@ -1,6 +1,5 @@
 #include "Processor.h"
 
-#include "../shared/base_processor/ParameterText.h"
 #include "Dsp.h"
 #include "Parameters.h"
 
@@ -8,34 +7,6 @@
 
 namespace Quill
 {
-
-namespace
-{
-// Typed text reads back through the inverse of the control's own display, so that whatever a
-// parameter shows parses back to the same position within the display's rounding.
-float clampRaw (double v)
-{
-    if (! std::isfinite (v))
-        return v > 0 ? 1.0f : 0.0f;
-    return (float) juce::jlimit (0.0, 1.0, v);
-}
-
-std::function<juce::String (float, int)> textOf (const ControlInfo& info)
-{
-    return [&info] (float v, int) { return formatParameterText (info.toUnit (v) * info.textScale, info.decimals, info.suffix); };
-}
-
-std::function<float (const juce::String&)> valueOf (const ControlInfo& info)
-{
-    return [&info] (const juce::String& text) {
-        const double quantity = parseLeadingNumber (text, info.allowKiloSuffix) / info.textScale;
-        // Only positive quantities have a place on a logarithmic scale.
-        if (info.kind == ControlKind::logarithmic && ! (quantity > 0.0))
-            return 0.0f;
-        return clampRaw (info.fromUnit (quantity));
-    };
-}
-} // namespace
 
 juce::AudioProcessor::BusesProperties FerrovoxProcessor::makeBusesProperties (juce::AudioProcessor::WrapperType wrapper)
 {
@@ -52,7 +23,7 @@ juce::AudioProcessor::BusesProperties FerrovoxProcessor::makeBusesProperties (ju
 }
 
 FerrovoxProcessor::FerrovoxProcessor()
-    : BaseProcessor (makeBusesProperties (juce::PluginHostType::getPluginLoadedAs()))
+    : BaseProcessor (makeBusesProperties (juce::PluginHostType::getPluginLoadedAs()), JucePlugin_Name)
 {
     setDsp (std::make_unique<FerrovoxDsp>());
     initialise();
@@ -76,34 +47,7 @@ void FerrovoxProcessor::createParameters()
                 return std::isfinite (value) ? value : 0.0f;
             })));
 
-    for (const auto& info : controlTable)
-    {
-        const int index = indexOf (info.control);
-        const juce::String id (info.id.data(), info.id.size());
-        switch (info.kind)
-        {
-            case ControlKind::choice:
-            {
-                juce::StringArray names;
-                for (int i = 0; i < info.numChoices; ++i)
-                    names.add (info.choices[(size_t) i]);
-                createChoicesParameter (index, id, names, (int) info.defaultValue);
-                break;
-            }
-            case ControlKind::percentage:
-            {
-                // The family's rule for ranges shows the row's quantity between its two ends.
-                const auto shownAt = [&info] (float v) { return (float) (info.toUnit (v) * info.textScale); };
-                createFloatParameter (index, id, shownAt (0.0f), shownAt (1.0f), info.defaultValue, info.suffix, info.isMeta,
-                                      info.decimals);
-                break;
-            }
-            case ControlKind::linear:
-            case ControlKind::logarithmic:
-                createFloatParameter (index, id, info.defaultValue, textOf (info), valueOf (info), info.isMeta);
-                break;
-        }
-    }
+    createControls (controlTable);
 
     inputMakeUpLink = std::make_unique<ParameterLink> (getValueTreeState(), getParameterId (indexOf (Control::input)),
                                                        getParameterId (indexOf (Control::makeUp)),
@@ -112,11 +56,7 @@ void FerrovoxProcessor::createParameters()
 
 void FerrovoxProcessor::createPresets()
 {
-    for (const auto& row : factoryPrograms)
-    {
-        const auto values = programValues (row);
-        addProgram (row.name, values.data(), (int) values.size());
-    }
+    addPrograms (controlTable, factoryPrograms);
 }
 
 bool FerrovoxProcessor::isBusesLayoutSupported (const BusesLayout& layout) const

@@ -13,6 +13,18 @@ configure_and_build() {
   cmake --build "$dir" -j "$jobs"
 }
 
+# The family library built on its own from shared/, with the small product of its tests
+# (tools/test.sh). That product compiles the framework's modules once more, so this build keeps
+# to what its tests need: no debug information, light optimisation.
+shared_build_dir="${FERROVOX_SHARED_BUILD_DIR:-$repo_root/build-shared}"
+
+configure_and_build_shared() {
+  local dir="$1"; shift
+  cmake -S "$repo_root/shared" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_C_FLAGS_RELEASE="-O1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" "$@"
+  cmake --build "$dir" -j "$jobs"
+}
+
 # The checking builds (tools/sanitize.sh). The address-and-undefined-behaviour build is clang's,
 # with the fuzzer's coverage hooks, so that the libFuzzer targets (tools/fuzz.sh) share its one
 # compile of the framework. Both leave out what their tests do not need.

@@ -16,6 +16,11 @@ bash "$repo_root/tools/check_style.sh" "$build_dir"
 cd "$build_dir"
 ctest --output-on-failure --timeout 900 -j "$jobs"
 
+# The family library on its own, as another product would take it: configured from shared/
+# alone, with its own tests against a small product of its own.
+configure_and_build_shared "$shared_build_dir"
+ctest --test-dir "$shared_build_dir" --output-on-failure --timeout 900 -j "$jobs"
+
 # The sanitizer builds and their tests, then the fuzz targets' seeds and a short fuzzing run.
 bash "$repo_root/tools/sanitize.sh"
 if [ -f "$repo_root/tools/fuzz.sh" ]; then

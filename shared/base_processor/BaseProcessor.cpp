@@ -1,5 +1,6 @@
 #include "BaseProcessor.h"
 
+#include "ControlText.h"
 #include "ParameterText.h"
 
 #include <algorithm>
@@ -10,8 +11,9 @@
 namespace Quill
 {
 
-BaseProcessor::BaseProcessor (const BusesProperties& buses)
+BaseProcessor::BaseProcessor (const BusesProperties& buses, const juce::String& nameOfProduct)
     : juce::AudioProcessor (buses),
+      productName (nameOfProduct),
       valueTreeState (*this, nullptr)
 {
 }
@@ -30,7 +32,7 @@ void BaseProcessor::initialise()
 
 const juce::String BaseProcessor::getName() const
 {
-    return JucePlugin_Name;
+    return productName;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -190,6 +192,36 @@ void BaseProcessor::createChoicesParameter (int index, const juce::String& name,
     valueTreeState.createAndAddParameter (std::make_unique<juce::AudioParameterChoice> (
         juce::ParameterID (name, 1), name, choices, defaultIndex));
     registerParameter (index, name, (float) defaultIndex);
+}
+
+void BaseProcessor::createControl (int index, const ControlDescription& control)
+{
+    const juce::String id (control.id.data(), control.id.size());
+    switch (control.kind)
+    {
+        case ControlKind::choice:
+        {
+            juce::StringArray names;
+            for (int i = 0; i < control.numChoices; ++i)
+                names.add (control.choices[(size_t) i]);
+            createChoicesParameter (index, id, names, (int) control.defaultValue);
+            break;
+        }
+        case ControlKind::percentage:
+        {
+            // The family's rule for ranges shows the row's quantity between its two ends.
+            const auto shownAt = [&control] (float v) { return (float) (control.toUnit (v) * control.textScale); };
+            createFloatParameter (index, id, shownAt (0.0f), shownAt (1.0f), control.defaultValue, control.suffix, control.isMeta,
+                                  control.decimals);
+            break;
+        }
+        case ControlKind::linear:
+        case ControlKind::logarithmic:
+            createFloatParameter (
+                index, id, control.defaultValue, [control] (float v, int) { return controlText (control, v); },
+                [control] (const juce::String& text) { return controlValueForText (control, text); }, control.isMeta);
+            break;
+    }
 }
 
 void BaseProcessor::addHostMeter (std::unique_ptr<juce::RangedAudioParameter> meter)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../dsp/BaseDsp.h"
+#include "ControlTable.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -32,7 +33,8 @@ public:
     static constexpr int maxHostMeters = 64;
     static constexpr int maxPrograms = 32;
 
-    explicit BaseProcessor (const BusesProperties& buses);
+    // The product's name is what the host shows: the product knows it, the family does not.
+    BaseProcessor (const BusesProperties& buses, const juce::String& nameOfProduct);
     ~BaseProcessor() override;
 
     const juce::String getName() const override;
@@ -111,6 +113,29 @@ protected:
     void createFloatParameter (int index, const juce::String& name, float min, float max, float defaultValue,
                                const juce::String& suffix, bool isMeta, int decimals = 2);
     void createChoicesParameter (int index, const juce::String& name, const juce::StringArray& choices, int defaultIndex);
+
+    // One parameter per row of a product's control table, at the row's index, in table order.
+    template <typename Control, std::size_t N>
+    void createControls (const std::array<ControlRow<Control>, N>& table)
+    {
+        static_assert (N <= (std::size_t) maxParameters);
+        for (const auto& row : table)
+            createControl (indexOf (row.control), row);
+    }
+    void createControl (int index, const ControlDescription& control);
+
+    // Each program row of a product as a factory program: every control's default, then the
+    // row's own settings.
+    template <typename Control, std::size_t N, std::size_t MaxSettings, std::size_t P>
+    void addPrograms (const std::array<ControlRow<Control>, N>& table, const std::array<ProgramRow<Control, MaxSettings>, P>& rows)
+    {
+        static_assert (N <= (std::size_t) Program::maxValues && P <= (std::size_t) maxPrograms);
+        for (const auto& row : rows)
+        {
+            const auto values = programValues (table, row);
+            addProgram (row.name, values.data(), (int) values.size());
+        }
+    }
     void addHostMeter (std::unique_ptr<juce::RangedAudioParameter> meter);
     void addProgram (const juce::String& name, const float* values, int numValues);
     void setDsp (std::unique_ptr<BaseDsp> newEngine) noexcept { engine = std::move (newEngine); }
@@ -140,6 +165,7 @@ private:
     void writeCurrentValues (juce::ValueTree& tree);
     float currentOrDefaultValue (juce::RangedAudioParameter& parameter);
 
+    const juce::String productName;
     std::atomic<bool> ignoreNextProgramChange { true };
     std::atomic<bool> forceParameterUpdate { false };
     std::array<juce::String, maxHostMeters> hostMeterIds;

@@ -1,3 +1,6 @@
+// The product panel under the mouse. The drag rules of the family's knobs and levers themselves
+// are the library's: shared/tests/WidgetTest.cpp.
+
 #include "EditorTestSupport.h"
 #include "PanelTable.h"
 
@@ -30,95 +33,6 @@ struct OnDesktop
     juce::Component& component;
 };
 } // namespace
-
-TEST_F (EditorMouse, LinearDragMovesTheKnobByPixelsOverSensitivity)
-{
-    struct Row
-    {
-        const char* settings;
-        int sensitivity;
-        juce::Point<float> movement;
-        float change;
-    };
-    // Right and up raise the value; the full range takes `sensitivity` pixels.
-    const Row rows[] = {
-        { nullptr, 215, { 43.0f, 0.0f }, 0.2f },
-        { nullptr, 215, { 0.0f, 43.0f }, -0.2f },
-        { R"({"knob_sensitivity": "normal"})", 215, { -21.5f, -21.5f }, 0.0f },
-        { R"({"knob_sensitivity": "medium"})", 290, { 0.0f, -58.0f }, 0.2f },
-        { R"({"knob_sensitivity": "medium"})", 290, { -29.0f, 0.0f }, -0.1f },
-        { R"({"knob_sensitivity": "low"})", 370, { 37.0f, -37.0f }, 0.2f },
-        { R"({"knob_sensitivity": "low"})", 370, { -74.0f, 0.0f }, -0.2f },
-    };
-    for (const auto& row : rows)
-    {
-        if (row.settings != nullptr)
-            writeSettingsFile (row.settings);
-        makeEditor();
-        showOnDesktop();
-        auto& attack = knob ("Attack");
-        ASSERT_EQ (attack.getMouseDragSensitivity(), row.sensitivity);
-        ASSERT_EQ (attack.getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag);
-
-        const float before = value ("Attack");
-        const auto from = centreOf (attack);
-        mouse().drag (from, from + row.movement);
-        EXPECT_NEAR (value ("Attack") - before, row.change, tolerance)
-            << "sensitivity " << row.sensitivity << ", movement " << row.movement.toString();
-        editor.reset();
-    }
-}
-
-TEST_F (EditorMouse, CircularDragFollowsTheAngleAroundTheCentre)
-{
-    writeSettingsFile (R"({"knob_mode": "circular"})");
-    makeEditor();
-    showOnDesktop();
-    auto& release = knob ("Release");
-    ASSERT_EQ (release.getSliderStyle(), juce::Slider::Rotary);
-    const auto centre = centreOf (release);
-
-    // The arc runs clockwise from 1.2 pi to 2.8 pi, twelve o'clock being 2 pi.
-    struct Row
-    {
-        juce::Point<float> offset;
-        float value;
-    };
-    const Row presses[] = {
-        { { 0.0f, -30.0f }, 0.5f },    // twelve o'clock
-        { { -30.0f, 0.0f }, 0.1875f }, // nine o'clock: 0.3 pi into the arc
-        { { 30.0f, 0.0f }, 0.8125f },  // three o'clock
-    };
-    auto m = mouse();
-    for (const auto& row : presses)
-    {
-        m.press (centre + row.offset);
-        EXPECT_NEAR (value ("Release"), row.value, tolerance) << "press at " << row.offset.toString();
-        m.release();
-    }
-
-    // Dragging past the end of the arc stops there instead of wrapping round.
-    m.press (centre + juce::Point<float> (0.0f, -30.0f));
-    m.dragTo (centre + juce::Point<float> (30.0f, 0.0f));
-    EXPECT_NEAR (value ("Release"), 0.8125f, tolerance);
-    m.dragTo (centre + juce::Point<float> (0.0f, 30.0f));
-    EXPECT_NEAR (value ("Release"), 1.0f, tolerance);
-    m.dragTo (centre + juce::Point<float> (-30.0f, 0.0f));
-    EXPECT_NEAR (value ("Release"), 1.0f, tolerance) << "the drag must not jump across the gap at the bottom";
-    m.release();
-}
-
-TEST_F (EditorMouse, KnobOutsideAnEditorDragsOver250Pixels)
-{
-    Quill::Knob k (Quill::loadProductImage ("KnobALeft_png"), juce::Rectangle<int> { 100, 100, 71, 71 });
-    k.setRange (0.0, 1.0);
-    k.setValue (0.5);
-    EXPECT_EQ (k.getMouseDragSensitivity(), 250);
-    OnDesktop shown (k);
-    Mouse m (k);
-    m.drag ({ 35.0f, 35.0f }, { 85.0f, 35.0f });
-    EXPECT_NEAR (k.getValue(), 0.7, 1.0e-9);
-}
 
 TEST_F (EditorMouse, DoubleClickReturnsAControlToItsDefault)
 {

@@ -107,35 +107,4 @@ void MenuFixture::writeSettings (const std::string& bytes) const
     ASSERT_TRUE (writeBytes (settingsFile(), bytes));
 }
 
-std::string readBytes (const juce::File& file)
-{
-    juce::MemoryBlock block;
-    if (! file.loadFileAsData (block))
-        return {};
-    return std::string (static_cast<const char*> (block.getData()), block.getSize());
-}
-
-bool writeBytes (const juce::File& file, const std::string& bytes)
-{
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    return out.openedOk() && out.write (bytes.data(), bytes.size());
-}
-
-std::string settingsJson (const char* knobMode, const char* sensitivity, const char* size)
-{
-    return std::string ("{\r\n  \"knob_mode\": \"") + knobMode + "\",\r\n  \"knob_sensitivity\": \"" + sensitivity
-           + "\",\r\n  \"gui_size\": \"" + size + "\"\r\n}";
-}
-
-std::vector<std::string> folderEntries (const juce::File& folder)
-{
-    std::vector<std::string> names;
-    // Hidden files are listed too: the temporary file of an atomic write is one.
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
-        names.push_back (entry.getFile().getFileName().toStdString());
-    std::sort (names.begin(), names.end());
-    return names;
-}
-
 } // namespace MenuTest

@@ -2,6 +2,7 @@
 
 #include "product/Editor.h"
 #include "product/Processor.h"
+#include "shared/tests/FileSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -59,13 +60,10 @@ struct MenuFixture : ::testing::Test
     juce::File home;
 };
 
-std::string readBytes (const juce::File& file);
-bool writeBytes (const juce::File& file, const std::string& bytes);
-
-// The file a default editor writes: three properties in the framework's multi-line layout.
-std::string settingsJson (const char* knobMode, const char* sensitivity, const char* size);
-
-// Names in a folder, hidden files included: a failed write must leave no temporary file behind.
-std::vector<std::string> folderEntries (const juce::File& folder);
+// Files as bytes and the settings file's layout: the library's own test helpers.
+using QuillTest::folderEntries;
+using QuillTest::readBytes;
+using QuillTest::settingsJson;
+using QuillTest::writeBytes;
 
 } // namespace MenuTest

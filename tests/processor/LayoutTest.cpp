@@ -20,7 +20,8 @@ public:
         : BaseProcessor (BusesProperties()
                              .withInput ("Input", Set::stereo(), true)
                              .withOutput ("Output", Set::stereo(), true)
-                             .withInput ("Sidechain", Set::stereo(), true))
+                             .withInput ("Sidechain", Set::stereo(), true),
+                         "Generic")
     {
         initialise();
     }

@@ -5,6 +5,7 @@
 
 #include "product/Parameters.h"
 #include "product/Processor.h"
+#include "shared/tests/HostSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -30,42 +31,12 @@ inline const auto* const environment = ::testing::AddGlobalTestEnvironment (new 
 // ---------------------------------------------------------------------------------------------
 // What reached the engine and the processor's hook, in call order.
 
-struct Call
-{
-    enum Source
-    {
-        engine,
-        hook
-    };
-
-    Source source;
-    int index;
-    float value;
-
-    bool operator== (const Call& other) const
-    {
-        return source == other.source && index == other.index && value == other.value;
-    }
-};
-
-inline std::ostream& operator<< (std::ostream& out, const Call& c)
-{
-    return out << (c.source == Call::engine ? "engine(" : "hook(") << c.index << ", " << c.value << ")";
-}
-
-using CallLog = std::vector<Call>;
+using QuillTest::Call;
+using QuillTest::CallLog;
+using QuillTest::engineCalls;
 
 inline Call toEngine (Quill::Control c, float value) { return { Call::engine, Quill::indexOf (c), value }; }
 inline Call toHook (Quill::Control c, float value) { return { Call::hook, Quill::indexOf (c), value }; }
-
-inline std::vector<Call> engineCalls (const CallLog& log)
-{
-    std::vector<Call> calls;
-    for (const auto& c : log)
-        if (c.source == Call::engine)
-            calls.push_back (c);
-    return calls;
-}
 
 class RecordingDsp final : public Quill::BaseDsp
 {
@@ -125,43 +96,27 @@ public:
 };
 
 // ---------------------------------------------------------------------------------------------
-// Driving the processor.
+// Driving the processor and listening as a host does: the library's helpers, and a few of the
+// product's own.
 
-inline void processBlock (Quill::BaseProcessor& p, int numSamples = 64)
-{
-    juce::AudioBuffer<float> buffer (juce::jmax (1, p.getTotalNumInputChannels(), p.getTotalNumOutputChannels()), numSamples);
-    buffer.clear();
-    juce::MidiBuffer midi;
-    p.processBlock (buffer, midi);
-}
-
-inline void processBypassedBlock (Quill::BaseProcessor& p, int numSamples = 64)
-{
-    juce::AudioBuffer<float> buffer (juce::jmax (1, p.getTotalNumInputChannels(), p.getTotalNumOutputChannels()), numSamples);
-    buffer.clear();
-    juce::MidiBuffer midi;
-    p.processBlockBypassed (buffer, midi);
-}
+using QuillTest::dragInOneGesture;
+using QuillTest::envelope;
+using QuillTest::HostEvent;
+using QuillTest::HostListener;
+using QuillTest::parameter;
+using QuillTest::processBlock;
+using QuillTest::processBypassedBlock;
+using QuillTest::rawValue;
+using QuillTest::restoreState;
+using QuillTest::saveState;
+using QuillTest::StateListener;
+using QuillTest::xmlTextOf;
 
 // A control's parameter ID as the table gives it.
 inline juce::String idOf (Quill::Control c)
 {
     const auto id = Quill::infoFor (c).id;
     return juce::String (id.data(), id.size());
-}
-
-inline juce::RangedAudioParameter& parameter (Quill::BaseProcessor& p, const juce::String& id)
-{
-    auto* found = p.getValueTreeState().getParameter (id);
-    if (found == nullptr)
-        throw std::runtime_error ("no parameter " + id.toStdString());
-    return *found;
-}
-
-// The raw value the engine would receive: normalised for floats, the choice index for choices.
-inline float rawValue (Quill::BaseProcessor& p, const juce::String& id)
-{
-    return p.getValueTreeState().getRawParameterValue (id)->load();
 }
 
 // A raw value away from the control's default (the next choice, or a normalised value), one
@@ -190,64 +145,6 @@ inline std::map<std::string, float> rawValues (Quill::BaseProcessor& p)
     return values;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Listening as a host does.
-
-struct HostEvent
-{
-    enum Kind
-    {
-        gestureBegin,
-        valueChanged,
-        gestureEnd
-    };
-
-    Kind kind;
-    int parameterIndex;
-    float value;
-};
-
-class HostListener final : public juce::AudioProcessorListener
-{
-public:
-    explicit HostListener (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
-    ~HostListener() override { processor.removeListener (this); }
-
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
-    {
-        events.push_back ({ HostEvent::valueChanged, index, value });
-    }
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
-    {
-        events.push_back ({ HostEvent::gestureBegin, index, 0.0f });
-    }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
-    {
-        events.push_back ({ HostEvent::gestureEnd, index, 0.0f });
-    }
-
-    std::vector<HostEvent> eventsFor (int parameterIndex) const
-    {
-        std::vector<HostEvent> selected;
-        for (const auto& e : events)
-            if (e.parameterIndex == parameterIndex)
-                selected.push_back (e);
-        return selected;
-    }
-
-    int count (HostEvent::Kind kind, int parameterIndex) const
-    {
-        int n = 0;
-        for (const auto& e : events)
-            n += (e.kind == kind && e.parameterIndex == parameterIndex) ? 1 : 0;
-        return n;
-    }
-
-    juce::AudioProcessor& processor;
-    std::vector<HostEvent> events;
-};
-
 // Position of a parameter in the host's list.
 inline int hostIndex (Quill::BaseProcessor& p, const juce::String& id)
 {
@@ -256,37 +153,6 @@ inline int hostIndex (Quill::BaseProcessor& p, const juce::String& id)
 
 // ---------------------------------------------------------------------------------------------
 // Saved states.
-
-inline juce::MemoryBlock saveState (Quill::BaseProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    return block;
-}
-
-inline void restoreState (Quill::BaseProcessor& p, const juce::MemoryBlock& block)
-{
-    p.setStateInformation (block.getData(), (int) block.getSize());
-}
-
-inline juce::String xmlTextOf (const juce::MemoryBlock& state)
-{
-    return juce::String::fromUTF8 (static_cast<const char*> (state.getData()) + 8, (int) state.getSize() - 9);
-}
-
-// The binary envelope around a text's bytes, with the true length unless another is given.
-inline juce::MemoryBlock envelope (const std::string& utf8, std::int64_t lengthField = -1)
-{
-    juce::MemoryBlock block;
-    {
-        juce::MemoryOutputStream out (block, false);
-        out.writeInt (0x21324356);
-        out.writeInt ((int) (std::uint32_t) (lengthField < 0 ? (std::int64_t) utf8.size() : lengthField));
-        out.write (utf8.data(), utf8.size());
-        out.writeByte (0);
-    }
-    return block;
-}
 
 inline juce::MemoryBlock envelope (const juce::String& xmlText, std::int64_t lengthField = -1)
 {

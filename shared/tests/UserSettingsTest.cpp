@@ -1,7 +1,8 @@
 // The settings file on its own, without an editor: reading, merging with what is on disk, and
 // writes that fail part-way.
 
-#include "MenuTestSupport.h"
+#include "FileSupport.h"
+#include "TestSupport.h"
 
 #include "shared/gui/UserSettings.h"
 
@@ -9,7 +10,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 
-using namespace MenuTest;
+using namespace QuillTest;
 
 namespace
 {
@@ -87,7 +88,7 @@ struct UserSettingsFile : ::testing::Test
 {
     void SetUp() override
     {
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("ferrovox-settings", "");
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quill-settings", "");
         ASSERT_TRUE (folder.createDirectory());
     }
 
