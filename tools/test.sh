@@ -18,6 +18,4 @@ ctest --output-on-failure --timeout 900 -j "$jobs"
 
 # The sanitizer builds and their tests, then the fuzz targets' seeds and a short fuzzing run.
 bash "$repo_root/tools/sanitize.sh"
-if [ -f "$repo_root/tools/fuzz.sh" ]; then
-  bash "$repo_root/tools/fuzz.sh"
-fi
+bash "$repo_root/tools/fuzz.sh"
