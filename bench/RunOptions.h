@@ -1,8 +1,13 @@
 #pragma once
 
 // Shared by the benchmark programs that run for a stretch of time: how long a run lasts, how
-// many runs, and one text option of their own (given as, say, "--csv").
+// many runs, and one text option of their own (given as, say, "--csv"). Read through the tools'
+// one command-line reader, with its contract: a one-line message naming the mistake, status 2.
 
+#include "CommandLine.h"
+
+#include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
@@ -18,29 +23,44 @@ struct RunOptions
     std::string text;
 };
 
-// Exits with status 2 and the usage line on anything it does not understand.
-inline RunOptions parseRunOptions (int argc, char** argv, RunOptions options, const std::string& textOption,
-                                   const std::string& usage)
+// A positive number of seconds, as "--seconds" wants it.
+inline double positiveSeconds (const std::string& text)
 {
-    for (int i = 1; i < argc; ++i)
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod (text.c_str(), &end);
+    if (text.empty() || end != text.c_str() + text.size() || errno != 0 || ! std::isfinite (value) || ! (value > 0.0))
+        throw CommandLine::UsageError ("--seconds expects a positive number, not '" + text + "'");
+    return value;
+}
+
+// Exits with status 2 and one line naming the mistake on anything it does not understand; with
+// --help prints the usage and exits.
+inline RunOptions parseRunOptions (int argc, char** argv, RunOptions options, const std::string& textOption, const std::string& usage)
+{
+    const std::string tool = usage.substr (0, usage.find (' '));
+    try
     {
-        const std::string arg = argv[i];
-        if (arg == "--seconds" && i + 1 < argc)
-            options.seconds = std::atof (argv[++i]);
-        else if (arg == "--repeat" && i + 1 < argc)
-            options.repeat = std::atoi (argv[++i]);
-        else if (arg == textOption && i + 1 < argc)
-            options.text = argv[++i];
-        else
+        CommandLine::Reader reader;
+        reader.flag ("-h,--help").option ("--seconds").option ("--repeat").option (textOption);
+        reader.read ({ argv + 1, argv + argc });
+        if (reader.has ("--help"))
         {
-            std::cerr << "usage: " << usage << "\n";
-            std::exit (2);
+            std::cout << "usage: " << usage << "\n";
+            std::exit (0);
         }
+        if (! reader.positionals().empty())
+            throw CommandLine::UsageError ("unexpected argument '" + reader.positionals().front() + "'");
+        if (const auto seconds = reader.single ("--seconds"))
+            options.seconds = positiveSeconds (*seconds);
+        if (const auto repeat = reader.single ("--repeat"))
+            options.repeat = (int) CommandLine::wholeNumber ("--repeat", *repeat, 1, 1000);
+        if (const auto text = reader.single (textOption))
+            options.text = *text;
     }
-    if (! (options.seconds > 0.0) || options.repeat < 1)
+    catch (const CommandLine::UsageError& e)
     {
-        std::cerr << "--seconds and --repeat want positive numbers\n";
-        std::exit (2);
+        std::exit (CommandLine::reportUsageError (std::cerr, tool, e.what()));
     }
     return options;
 }

@@ -23,6 +23,4 @@ ctest --test-dir "$shared_build_dir" --output-on-failure --timeout 900 -j "$jobs
 
 # The sanitizer builds and their tests, then the fuzz targets' seeds and a short fuzzing run.
 bash "$repo_root/tools/sanitize.sh"
-if [ -f "$repo_root/tools/fuzz.sh" ]; then
-  bash "$repo_root/tools/fuzz.sh"
-fi
+bash "$repo_root/tools/fuzz.sh"

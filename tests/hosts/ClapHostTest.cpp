@@ -1,9 +1,10 @@
 // The CLAP as a DAW sees it, hosted through the format's C interface (tools/plugin-host), held to
-// what the VST3 offers: each check compares the two formats, so that nothing here restates the
+// the golden parameter set and to what the VST3 offers, so that nothing here restates the
 // parameter table.
 
 #include "ClapPluginFormat.h"
 #include "HostTestSupport.h"
+#include "tests/golden/ParameterDump.h"
 
 #include <cmath>
 #include <vector>
@@ -26,9 +27,6 @@ constexpr int clapEntryParameters = 1;
 // The framework's VST3 wrapper gives each parameter the hash of its ID, cut to 31 bits for hosts
 // that cannot take more (JUCE_USE_STUDIO_ONE_COMPATIBLE_PARAMETERS); the CLAP wrapper the whole hash.
 constexpr juce::uint32 vst3IdMask = 0x7fffffff;
-
-// Values at which each parameter's texts are compared.
-constexpr float comparedValues[] = { 0.0f, 0.25f, 0.5f, 0.75f, 1.0f };
 
 TEST (ClapHost, DescribesTheProduct)
 {
@@ -60,7 +58,26 @@ TEST (ClapHost, DescribesTheProduct)
     }
 }
 
-TEST (ClapHost, OffersTheVst3sParametersWithTheirIdsRangesTextsAndDefaults)
+// Through the CLAP the names, defaults, steps and texts are the processor's own; the format
+// numbers its parameters and our entry sets the flags a CLAP host sees.
+const Quill::ParameterDump::Reading clapReading { "clap",
+                                                  { "name", "steps", "label", "default", "choices", "at 0", "at 1/4",
+                                                    "at 1/2", "at 3/4", "at 1" },
+                                                  { "id", "flags", "category" } };
+
+TEST (ClapHost, ParametersMatchTheGoldenDump)
+{
+    const auto plugin = loadClap();
+    ASSERT_NE (plugin, nullptr);
+    const int numProduct = Quill::ParameterDump::numParametersInGolden();
+    ASSERT_EQ (plugin->getParameters().size(), numProduct + clapEntryParameters);
+    Quill::ParameterDump::expectMatchesGolden (
+        Quill::ParameterDump::dumpOf (Quill::ParameterDump::inHostOrder (*plugin, numProduct)), clapReading);
+}
+
+// The same numbers as the VST3's, in full where the VST3 cuts them to 31 bits; the host's
+// bypass switch last, as the VST3 has one.
+TEST (ClapHost, NumbersParametersAsTheVst3AndOffersItsBypassLast)
 {
     const auto clap = loadClap();
     const auto vst3 = loadPlugin (Format::vst3);
@@ -70,47 +87,19 @@ TEST (ClapHost, OffersTheVst3sParametersWithTheirIdsRangesTextsAndDefaults)
     const auto& clapParameters = clap->getParameters();
     const auto& vst3Parameters = vst3->getParameters();
     const int count = vst3Parameters.size() - vst3WrapperParameters;
-    ASSERT_GT (count, 0);
+    ASSERT_EQ (count, Quill::ParameterDump::numParametersInGolden());
     ASSERT_EQ (clapParameters.size(), count + clapEntryParameters);
-
-    int choices = 0;
     for (int i = 0; i < count; ++i)
     {
         auto& c = *dynamic_cast<juce::HostedAudioProcessorParameter*> (clapParameters[i]);
         auto& v = *dynamic_cast<juce::HostedAudioProcessorParameter*> (vst3Parameters[i]);
         const auto name = v.getName (1024);
         SCOPED_TRACE (name.toStdString());
-
-        EXPECT_EQ (c.getName (1024), name);
         const auto clapId = (juce::uint32) c.getParameterID().getLargeIntValue();
         EXPECT_EQ (clapId, (juce::uint32) name.hashCode()) << "the ID is the hash of the name, which is the parameter's ID";
         EXPECT_EQ (clapId & vst3IdMask, (juce::uint32) v.getParameterID().getLargeIntValue());
-
-        EXPECT_EQ (c.getDefaultValue(), v.getDefaultValue());
-        EXPECT_EQ (c.getValue(), v.getValue());
-        EXPECT_EQ (c.getCurrentValueAsText(), v.getCurrentValueAsText());
-        EXPECT_EQ (c.isAutomatable(), v.isAutomatable());
-        EXPECT_EQ (c.isDiscrete(), v.isDiscrete());
-        if (v.isDiscrete())
-        {
-            EXPECT_EQ (c.getNumSteps(), v.getNumSteps());
-            ++choices;
-        }
-        for (const float value : comparedValues)
-        {
-            const auto text = v.getText (value, 1024);
-            EXPECT_EQ (c.getText (value, 1024), text) << "at " << value;
-            EXPECT_EQ (c.getValueForText (text), v.getValueForText (text)) << "reading \"" << text << "\"";
-        }
     }
-    // The choices are stepped, as in the VST3.
-    EXPECT_GT (choices, 0);
 
-    // The meter is for reading in both: not automatable.
-    EXPECT_EQ (clapParameters[0]->getName (1024), "Gain Reduction");
-    EXPECT_FALSE (clapParameters[0]->isAutomatable());
-
-    // Last, the host's bypass switch, as the VST3 has one.
     auto* bypass = clapParameters[count];
     EXPECT_EQ (bypass, clap->getBypassParameter());
     EXPECT_EQ (bypass->getName (1024), vst3->getBypassParameter()->getName (1024));
