@@ -32,7 +32,7 @@ function(quill_add_clap target)
         POSITION_INDEPENDENT_CODE TRUE
         VISIBILITY_INLINES_HIDDEN TRUE
         CXX_VISIBILITY_PRESET hidden)
-    target_compile_options(${entry} PRIVATE -Wall -Wextra -Wshadow)
+    quill_warnings(${entry})
     target_link_libraries(${target}_CLAP PRIVATE ${entry})
     target_link_options(${target}_CLAP PRIVATE LINKER:--wrap=_Z18createPluginFilterv)
     # Hosts look for clap_entry; nothing else leaves the module, the wrapper's renamed entry least.

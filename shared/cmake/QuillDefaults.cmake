@@ -21,3 +21,13 @@ if(CCACHE_PROGRAM)
 endif()
 
 add_compile_options(-ffp-contract=off)
+
+# quill_warnings(TARGET [CONVERSIONS]): the warnings the family's own code compiles with;
+# CONVERSIONS adds the numeric conversions the engines and their tests are held to (sign
+# conversions aside).
+function(quill_warnings target)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow)
+    if("CONVERSIONS" IN_LIST ARGN)
+        target_compile_options(${target} PRIVATE -Wconversion -Wno-sign-conversion)
+    endif()
+endfunction()
