@@ -197,6 +197,13 @@ Reading processorReading()
     return { "", std::set<std::string> (allKeys().begin(), allKeys().end()), {} };
 }
 
+Reading wrapperReading (const std::string& tag)
+{
+    return { tag,
+             { "name", "steps", "label", "default", "choices", "at 0", "at 1/4", "at 1/2", "at 3/4", "at 1" },
+             { "id", "flags", "category" } };
+}
+
 Parameters inHostOrder (juce::AudioProcessor& processor, int count)
 {
     const auto& all = processor.getParameters();

@@ -42,6 +42,10 @@ const std::vector<std::string>& allKeys();
 // The processor's reading: every key, untagged.
 Reading processorReading();
 
+// A format whose wrapper shows the processor's own names, defaults, steps and texts, and numbers
+// and flags its parameters in its own way (the VST3 and the CLAP).
+Reading wrapperReading (const std::string& tag);
+
 using Parameters = std::vector<const juce::AudioProcessorParameter*>;
 
 // The parameters in the order given. `indexOf` gives a parameter's own index where the

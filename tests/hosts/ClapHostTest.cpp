@@ -60,10 +60,7 @@ TEST (ClapHost, DescribesTheProduct)
 
 // Through the CLAP the names, defaults, steps and texts are the processor's own; the format
 // numbers its parameters and our entry sets the flags a CLAP host sees.
-const Quill::ParameterDump::Reading clapReading { "clap",
-                                                  { "name", "steps", "label", "default", "choices", "at 0", "at 1/4",
-                                                    "at 1/2", "at 3/4", "at 1" },
-                                                  { "id", "flags", "category" } };
+const Quill::ParameterDump::Reading clapReading = Quill::ParameterDump::wrapperReading ("clap");
 
 TEST (ClapHost, ParametersMatchTheGoldenDump)
 {

@@ -108,10 +108,7 @@ TEST (Vst3Host, FullMixReshapesAnImpulse)
 // Through the VST3 the texts are the processor's own. The format numbers its parameters (from
 // the parameter IDs) and has no meta flag or meter category; the wrapper offers the meter to
 // hosts as not automatable.
-const Quill::ParameterDump::Reading vst3Reading { "vst3",
-                                                  { "name", "steps", "label", "default", "choices", "at 0", "at 1/4",
-                                                    "at 1/2", "at 3/4", "at 1" },
-                                                  { "id", "flags", "category" } };
+const Quill::ParameterDump::Reading vst3Reading = Quill::ParameterDump::wrapperReading ("vst3");
 
 TEST (Vst3Host, ParametersMatchTheGoldenDump)
 {
