@@ -119,28 +119,10 @@ TEST (ClapHost, ReportsLatencyOncePrepared)
 // ---------------------------------------------------------------------------------------------
 // State: the bytes the processor writes, and the same bytes in either format.
 
-struct Setting
-{
-    const char* name;
-    float value;
-};
-
-const Setting settings[] = {
-    { "Mode", 1.0f },
-    { "Link", 0.0f },
-    { "Thresh", 0.2f },
-    { "Attack", 0.1f },
-    { "Release", 0.8f },
-    { "Mix", 0.7f },
-    { "SC High", 0.3f },
-    { "VU Mode", 1.0f },
-};
-
 // Sets each parameter and lets one block carry the changes to the plug-in.
 void applySettings (juce::AudioPluginInstance& plugin)
 {
-    for (const auto& s : settings)
-        setParameter (plugin, s.name, s.value);
+    setAwayFromDefaults (plugin);
     plugin.prepareToPlay (sampleRate, blockSize);
     auto buffer = makeBuffer<float> (plugin, blockSize);
     juce::MidiBuffer midi;
@@ -151,7 +133,7 @@ void applySettings (juce::AudioPluginInstance& plugin)
 std::vector<juce::String> currentTexts (juce::AudioPluginInstance& plugin)
 {
     std::vector<juce::String> texts;
-    for (const auto& s : settings)
+    for (const auto& s : settingsAwayFromDefaults)
         texts.push_back (findParameter (plugin, s.name)->getCurrentValueAsText());
     return texts;
 }

@@ -154,4 +154,10 @@ void setParameter (juce::AudioProcessor& processor, const juce::String& name, fl
     parameter->setValueNotifyingHost (normalised);
 }
 
+void setAwayFromDefaults (juce::AudioProcessor& processor)
+{
+    for (const auto& s : settingsAwayFromDefaults)
+        setParameter (processor, s.name, s.value);
+}
+
 } // namespace Quill::HostTest

@@ -58,6 +58,27 @@ void restorePluginState (juce::AudioPluginInstance& plugin, const juce::MemoryBl
 // Sets a parameter to a normalised value, as a host's automation does.
 void setParameter (juce::AudioProcessor& processor, const juce::String& name, float normalised);
 
+// Controls away from their defaults, named as a host shows them, for the state round trips.
+struct Setting
+{
+    const char* name;
+    float value;
+};
+
+inline constexpr Setting settingsAwayFromDefaults[] = {
+    { "Mode", 1.0f },
+    { "Link", 0.0f },
+    { "Thresh", 0.2f },
+    { "Attack", 0.1f },
+    { "Release", 0.8f },
+    { "MakeUp", 0.6f },
+    { "Mix", 0.7f },
+    { "SC High", 0.3f },
+    { "VU Mode", 1.0f },
+};
+
+void setAwayFromDefaults (juce::AudioProcessor& processor);
+
 template <typename Sample>
 juce::AudioBuffer<Sample> makeBuffer (const juce::AudioProcessor& processor, int numSamples)
 {

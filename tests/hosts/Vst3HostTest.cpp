@@ -246,25 +246,9 @@ TEST (Vst3Host, RecallsAProgramOnlyAfterTheFirstProcessedBlock)
 
 TEST (Vst3Host, RestoredStateRendersTheSameAudio)
 {
-    const struct
-    {
-        const char* name;
-        float value;
-    } settings[] = {
-        { "Mode", 1.0f },
-        { "Link", 0.0f },
-        { "Thresh", 0.2f },
-        { "Attack", 0.1f },
-        { "Release", 0.8f },
-        { "Mix", 0.7f },
-        { "SC High", 0.3f },
-        { "MakeUp", 0.6f },
-    };
-
     const auto original = loadVst3();
     ASSERT_NE (original, nullptr);
-    for (const auto& s : settings)
-        setParameter (*original, s.name, s.value);
+    setAwayFromDefaults (*original);
     pumpMessages();
 
     juce::MemoryBlock state;
@@ -283,7 +267,7 @@ TEST (Vst3Host, RestoredStateRendersTheSameAudio)
     EXPECT_TRUE (originalXml.contains ("<PARAM id=\"Thresh\" value=\"0.2"));
     EXPECT_EQ (savedPluginXml (*restored), originalXml);
 
-    for (const auto& s : settings)
+    for (const auto& s : settingsAwayFromDefaults)
     {
         auto* p = findParameter (*restored, s.name);
         ASSERT_NE (p, nullptr) << s.name;
