@@ -23,6 +23,7 @@ constexpr int blocksInIdle = 8;
 
 struct LayoutCase
 {
+    const char* id;
     const char* name;
     Set in;
     Set out;
@@ -30,9 +31,9 @@ struct LayoutCase
 };
 
 const LayoutCase layouts[] = {
-    { "stereo with a stereo side-chain", Set::stereo(), Set::stereo(), Set::stereo() },
-    { "mono to stereo with a stereo side-chain", Set::mono(), Set::stereo(), Set::stereo() },
-    { "mono to stereo", Set::mono(), Set::stereo(), Set::disabled() },
+    { "StereoWithSideChain", "stereo with a stereo side-chain", Set::stereo(), Set::stereo(), Set::stereo() },
+    { "MonoToStereoWithSideChain", "mono to stereo with a stereo side-chain", Set::mono(), Set::stereo(), Set::stereo() },
+    { "MonoToStereo", "mono to stereo", Set::mono(), Set::stereo(), Set::disabled() },
 };
 
 Quill::FerrovoxDsp& engineOf (Quill::BaseProcessor& p)
@@ -138,19 +139,23 @@ void playScript (ProcessorRun& run)
 }
 } // namespace
 
-TEST (IdlePathInTheProcessor, GivesTheBitsOfFullProcessingForEveryBuffer)
+class IdlePathInTheProcessor : public ::testing::TestWithParam<LayoutCase>
 {
-    for (const auto& layout : layouts)
-    {
-        SCOPED_TRACE (layout.name);
-        ProcessorRun idle (layout, true, {});
-        playScript (idle);
-        ASSERT_TRUE (idle.reachedIdle);
+};
 
-        ProcessorRun full (layout, false, idle.silenceBlocks);
-        playScript (full);
-        ASSERT_EQ (idle.hashes.size(), full.hashes.size());
-        for (std::size_t b = 0; b < idle.hashes.size(); ++b)
-            ASSERT_EQ (idle.hashes[b], full.hashes[b]) << "first difference in block " << b << " of " << idle.hashes.size();
-    }
+TEST_P (IdlePathInTheProcessor, GivesTheBitsOfFullProcessingForEveryBuffer)
+{
+    const LayoutCase& layout = GetParam();
+    ProcessorRun idle (layout, true, {});
+    playScript (idle);
+    ASSERT_TRUE (idle.reachedIdle);
+
+    ProcessorRun full (layout, false, idle.silenceBlocks);
+    playScript (full);
+    ASSERT_EQ (idle.hashes.size(), full.hashes.size());
+    for (std::size_t b = 0; b < idle.hashes.size(); ++b)
+        ASSERT_EQ (idle.hashes[b], full.hashes[b]) << "first difference in block " << b << " of " << idle.hashes.size();
 }
+
+INSTANTIATE_TEST_SUITE_P (Layouts, IdlePathInTheProcessor, ::testing::ValuesIn (layouts),
+                          [] (const ::testing::TestParamInfo<LayoutCase>& layoutInfo) { return std::string (layoutInfo.param.id); });
