@@ -283,7 +283,7 @@ public:
                                               double* stageOutput, TubeLoopDrive<Lane>* drives = nullptr) noexcept
     {
         constexpr int width = DSP::laneCount<Lane>;
-        constexpr int maxGroups = Groups > 0 ? Groups : maxEngineChannels;
+        constexpr std::size_t maxGroups = Groups > 0 ? Groups : maxEngineChannels;
         const int groups = groupsOf<Groups> (width);
 
         Lane halves[maxGroups][2];

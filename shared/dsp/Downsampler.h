@@ -98,7 +98,7 @@ public:
 private:
     Decimator decimator;
     std::unique_ptr<CircularBuffer> history;
-    std::array<Row, maxDecimationTaps + MaxInstants> window {};
+    std::array<Row, (std::size_t) (maxDecimationTaps + MaxInstants)> window {};
     int numChannels = 0;
     int oversampling = 1;
 };

@@ -82,6 +82,7 @@ float scaleFor (Size size)
         case Size::l: return 1.1f;
         case Size::xl: return 1.5f;
         case Size::xxl: return 2.0f;
+        case Size::m:
         default: return 1.0f;
     }
 }

@@ -30,8 +30,12 @@ TEST (ParameterForwarding, TheProductEngineReportsAConstantZeroMeter)
     EXPECT_EQ (host.count (HostEvent::gestureBegin, 0), 20);
     EXPECT_EQ (host.count (HostEvent::gestureEnd, 0), 20);
     for (const auto& e : host.eventsFor (0))
+    {
         if (e.kind == HostEvent::valueChanged)
+        {
             EXPECT_EQ (e.value, 0.0f);
+        }
+    }
     EXPECT_EQ (rawValue (p, "Gain Reduction"), 0.0f);
 }
 

@@ -84,9 +84,9 @@ public:
 
     RecordingDsp& useRecordingEngine (double hostMeterValue = 0.0)
     {
-        auto engine = std::make_unique<RecordingDsp> (log, hostMeterValue);
-        auto& ref = *engine;
-        setDsp (std::move (engine));
+        auto recording = std::make_unique<RecordingDsp> (log, hostMeterValue);
+        auto& ref = *recording;
+        setDsp (std::move (recording));
         return ref;
     }
 
