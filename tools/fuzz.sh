@@ -30,17 +30,8 @@ export DISPLAY=:65000
 
 # The targets live in the address-and-undefined-behaviour checking build, sharing its compile of
 # the framework; FERROVOX_FUZZ_BUILD_DIR gives them a folder of their own, configured alike.
-if [ -z "${FERROVOX_FUZZ_BUILD_DIR:-}" ] && declare -F configure_sanitize_build >/dev/null; then
-  fuzz_build="$sanitize_build_dir"
-  configure_sanitize_build >/dev/null
-else
-  fuzz_build="${FERROVOX_FUZZ_BUILD_DIR:-$repo_root/build-fuzz}"
-  flags="-O1 -gline-tables-only -DNDEBUG"
-  CC=clang CXX=clang++ cmake -S "$repo_root" -B "$fuzz_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" \
-    -DFERROVOX_SANITIZE=address,undefined -DFERROVOX_FUZZ=ON \
-    -DFERROVOX_BUILD_BENCHMARKS=OFF -DFERROVOX_BUILD_HOST_TOOLS=OFF -DFERROVOX_BUILD_MANUAL=OFF >/dev/null
-fi
+fuzz_build="${FERROVOX_FUZZ_BUILD_DIR:-$sanitize_build_dir}"
+sanitize_build_dir="$fuzz_build" configure_sanitize_build >/dev/null
 cmake --build "$fuzz_build" --target "${targets[@]/#/fuzz_}" -j "$jobs"
 
 artifacts="$fuzz_build/fuzz-artifacts"

@@ -27,25 +27,20 @@ for folder in engine processor editor realtime; do
   run_tests "$sanitize_build_dir/tests/$folder"
 done
 
-# The validator's checks where other threads meet the audio thread, when the validator is there.
+# The validator's checks where other threads meet the audio thread.
 validator_checks="parameter-threads,message-thread-parameters,editor-while-processing,editor-state-from-thread"
-with_validator=OFF
-[ -f "$repo_root/tools/validate/CMakeLists.txt" ] && with_validator=ON
 
-configure_tsan_build -DFERROVOX_BUILD_HOST_TOOLS=$with_validator
-tsan_targets=(processor_tests editor_tests realtime_tests realtime_editor_tests)
-[ "$with_validator" = ON ] && tsan_targets+=(quill-validate Ferrovox_VST3)
-cmake --build "$tsan_build_dir" -j "$jobs" --target "${tsan_targets[@]}"
+configure_tsan_build -DFERROVOX_BUILD_HOST_TOOLS=ON
+cmake --build "$tsan_build_dir" -j "$jobs" --target processor_tests editor_tests realtime_tests realtime_editor_tests \
+  quill-validate Ferrovox_VST3
 run_tests "$tsan_build_dir/tests/processor"
 run_tests "$tsan_build_dir/tests/realtime"
 # The editor's tests where a second thread moves the parameters while the window is open.
 run_tests "$tsan_build_dir/tests/editor" -R 'AnotherThread'
 
-if [ "$with_validator" = ON ]; then
-  vst3="$tsan_build_dir/product/Ferrovox_artefacts/RelWithDebInfo/VST3/Ferrovox.vst3"
-  echo "quill-validate --only $validator_checks, under ThreadSanitizer"
-  "$repo_root/tools/virtual-display/run-on-virtual-display.sh" --window-manager-atoms \
-    "$tsan_build_dir/tools/validate/quill-validate" --only "$validator_checks" "$vst3" || failed=1
-fi
+vst3="$tsan_build_dir/product/Ferrovox_artefacts/RelWithDebInfo/VST3/Ferrovox.vst3"
+echo "quill-validate --only $validator_checks, under ThreadSanitizer"
+"$repo_root/tools/virtual-display/run-on-virtual-display.sh" --window-manager-atoms \
+  "$tsan_build_dir/tools/validate/quill-validate" --only "$validator_checks" "$vst3" || failed=1
 
 exit "$failed"
