@@ -32,15 +32,19 @@ validator_checks="parameter-threads,message-thread-parameters,editor-while-proce
 
 configure_tsan_build -DFERROVOX_BUILD_HOST_TOOLS=ON
 cmake --build "$tsan_build_dir" -j "$jobs" --target processor_tests editor_tests realtime_tests realtime_editor_tests \
-  quill-validate Ferrovox_VST3
+  quill-validate Ferrovox_VST3 Ferrovox_CLAP
 run_tests "$tsan_build_dir/tests/processor"
 run_tests "$tsan_build_dir/tests/realtime"
 # The editor's tests where a second thread moves the parameters while the window is open.
 run_tests "$tsan_build_dir/tests/editor" -R 'AnotherThread'
 
-vst3="$tsan_build_dir/product/Ferrovox_artefacts/RelWithDebInfo/VST3/Ferrovox.vst3"
-echo "quill-validate --only $validator_checks, under ThreadSanitizer"
-"$repo_root/tools/virtual-display/run-on-virtual-display.sh" --window-manager-atoms \
-  "$tsan_build_dir/tools/validate/quill-validate" --only "$validator_checks" "$vst3" || failed=1
+# The VST3, and the CLAP, whose wrapper's own queue and the host's thread rules meet the audio
+# thread there; program changes are the plug-in's own parameter changes from the message thread.
+artefacts="$tsan_build_dir/product/Ferrovox_artefacts/RelWithDebInfo"
+for plugin in "$artefacts/VST3/Ferrovox.vst3" "$artefacts/CLAP/Ferrovox.clap"; do
+  echo "quill-validate --only $validator_checks,programs on $(basename "$plugin"), under ThreadSanitizer"
+  "$repo_root/tools/virtual-display/run-on-virtual-display.sh" --window-manager-atoms \
+    "$tsan_build_dir/tools/validate/quill-validate" --only "$validator_checks,programs" "$plugin" || failed=1
+done
 
 exit "$failed"

@@ -315,6 +315,12 @@ void BaseProcessor::setCurrentProgram (int program)
 {
     if (ignoreNextProgramChange.exchange (false))
         return;
+    loadProgram (program);
+    ignoreNextProgramChange = false;
+}
+
+void BaseProcessor::loadProgram (int program)
+{
     if (numPrograms <= 0)
         return;
 
@@ -330,8 +336,6 @@ void BaseProcessor::setCurrentProgram (int program)
             parameter->sendValueChangedMessageToListeners (selected.values[(size_t) j]);
         }
     }
-
-    ignoreNextProgramChange = false;
 }
 
 const juce::String BaseProcessor::getProgramName (int program)

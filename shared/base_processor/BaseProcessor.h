@@ -55,6 +55,9 @@ public:
     int getNumPrograms() override;
     int getCurrentProgram() override;
     void setCurrentProgram (int program) override;
+    // A program chosen by the host's own preset browser (CLAP's preset-load): never swallowed,
+    // unlike the program change a host may send before the first block.
+    void loadProgram (int program);
     const juce::String getProgramName (int program) override;
     void changeProgramName (int, const juce::String&) override {}
 

@@ -31,3 +31,34 @@ function(quill_warnings target)
         target_compile_options(${target} PRIVATE -Wconversion -Wno-sign-conversion)
     endif()
 endfunction()
+
+# quill_hidden_symbols(TARGET...): a library of the family's own code, linked into plug-in modules,
+# keeps its symbols inside the module: two plug-ins of the family, of different versions, in one
+# host process must never bind each other's classes.
+function(quill_hidden_symbols)
+    set_target_properties(${ARGN} PROPERTIES
+        C_VISIBILITY_PRESET hidden
+        CXX_VISIBILITY_PRESET hidden
+        VISIBILITY_INLINES_HIDDEN TRUE)
+endfunction()
+
+# quill_export_only(TARGET [SYMBOL...]): the only dynamic symbols a module or program of ELF
+# platforms exports are those named (a plug-in format's entry points; none for a program), so
+# that no library template or class of ours leaves it.
+function(quill_export_only target)
+    if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
+        return()
+    endif()
+    set(globals "")
+    foreach(symbol IN LISTS ARGN)
+        string(APPEND globals " ${symbol};")
+    endforeach()
+    set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}_exports.map)
+    if(globals)
+        file(WRITE ${script} "{ global:${globals} local: *; };\n")
+    else()
+        file(WRITE ${script} "{ local: *; };\n")
+    endif()
+    target_link_options(${target} PRIVATE LINKER:--version-script=${script})
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${script})
+endfunction()

@@ -49,6 +49,7 @@ function(quill_add_resource_table TARGET NAMESPACE FOLDER)
 
     add_library(${TARGET} STATIC ${outputs})
     target_include_directories(${TARGET} PUBLIC ${out_dir})
+    quill_hidden_symbols(${TARGET})
     set_target_properties(${TARGET} PROPERTIES
         QUILL_RESOURCE_FOLDER ${folder}
         QUILL_RESOURCE_FILES "${files}")

@@ -26,11 +26,13 @@ using Probe = Quill::FerrovoxDspProbe;
 
 namespace
 {
-constexpr int blockSize = 512;
+constexpr int defaultBlockSize = 512;
 // Long enough for every row's loop to settle to the idle path; the slowest takes about 100 s.
 constexpr double maxSilenceSeconds = 240.0;
-// Blocks still rendered once the idle path is taken, so that it runs for a while.
-constexpr int blocksInIdle = 8;
+// Samples still rendered once the idle path is taken, so that it runs for a while: eight blocks
+// of the usual size, and at least eight blocks of any size.
+constexpr int samplesInIdle = 8 * defaultBlockSize;
+constexpr int minBlocksInIdle = 8;
 
 struct ControlValue
 {
@@ -73,6 +75,8 @@ struct Row
     int outputs = 0;
     bool singlePrecision = false;
     bool flushToZero = true;
+    // The host's block size, the same for every block of the run.
+    int blockSize = defaultBlockSize;
 };
 
 std::vector<ControlValue> programSettings (std::size_t index)
@@ -127,6 +131,14 @@ std::vector<Row> rows()
     Row denormals { "WithoutFlushToZero_48000", 48000.0, 2, compressing };
     denormals.flushToZero = false;
     table.push_back (denormals);
+    // Host blocks shorter than the interpolator's history (33 samples): every silent block
+    // leaves part of the history from before it.
+    for (const int size : { 1, 16, 32 })
+    {
+        Row small { "HostBlocksOf" + std::to_string (size) + "_48000", 48000.0, 2, compressing };
+        small.blockSize = size;
+        table.push_back (small);
+    }
     return table;
 }
 
@@ -145,7 +157,7 @@ class ScriptRun
 {
 public:
     ScriptRun (const Row& row, bool idleAllowed, std::vector<int> silences)
-        : row (row), rate (row.rate), silenceBlocks (std::move (silences)), recording (idleAllowed)
+        : blockSize (row.blockSize), row (row), rate (row.rate), silenceBlocks (std::move (silences)), recording (idleAllowed)
     {
         prepare();
         Probe::allowIdlePath (harness.dsp, idleAllowed);
@@ -169,6 +181,7 @@ public:
             silence (silenceBlocks[nextSilence++]);
             return;
         }
+        const int blocksInIdle = std::max (minBlocksInIdle, samplesInIdle / blockSize);
         int count = 0;
         int idleBlocks = 0;
         while (idleBlocks < blocksInIdle && count < blocksFor (maxSilenceSeconds))
@@ -234,6 +247,7 @@ public:
         music (seconds);
     }
 
+    const int blockSize;
     std::vector<uint64_t> blockHashes;
     std::vector<int> silenceBlocks;
     bool reachedIdle = true;
@@ -324,7 +338,7 @@ void playScript (ScriptRun<Sample>& run, const Row& row)
     run.silence();
     run.bypassedBlock();
     run.silence();
-    run.resume (blockSize / 2 + 13, 0.25);
+    run.resume (std::min (run.blockSize / 2 + 13, run.blockSize - 1), 0.25);
 }
 
 template <typename Sample>

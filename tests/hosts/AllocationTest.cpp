@@ -105,16 +105,16 @@ TEST (HostedAllocations, NoneThroughClap)
 // framework's parameter-listener locks, none of the host's or the wrapper's own. In the plug-in,
 // two for each automated parameter the wrapper hands on (the parameter's listeners and the value
 // tree state's adapter) and three for the Gain Reduction meter's per-block gesture (begin, value,
-// end); in our host, the meter's gesture and value reaching the host's parameter, three more.
-// Bypassed, the meter stands still. (The first measured block sets Mode to its default, which
-// changes nothing: two automated parameters there.)
+// end); in our host, one more for the meter's value reaching the host's parameter (a read-only
+// parameter's value leaves without gestures). Bypassed, the meter stands still. (The first
+// measured block sets Mode to its default, which changes nothing: two automated parameters there.)
 TEST (HostedLocks, OnlyParameterListenersThroughClap)
 {
-    constexpr int automated = 3;        // Thresh, Mix, Mode
-    constexpr int perParameter = 2;     // parameter listeners, value tree state adapter
-    constexpr int meterGesture = 3;     // begin, value, end
-    constexpr int hostMeterGesture = 3; // the same reaching the host's parameter
-    const std::vector<int> processed (measuredBlocks - 1, automated * perParameter + meterGesture + hostMeterGesture);
+    constexpr int automated = 3;      // Thresh, Mix, Mode
+    constexpr int perParameter = 2;   // parameter listeners, value tree state adapter
+    constexpr int meterGesture = 3;   // begin, value, end
+    constexpr int hostMeterValue = 1; // its value reaching the host's parameter
+    const std::vector<int> processed (measuredBlocks - 1, automated * perParameter + meterGesture + hostMeterValue);
     const std::vector<int> bypassed (measuredBlocks - 1, automated * perParameter);
 
     const auto skipFirst = [] (std::vector<int> counts) {

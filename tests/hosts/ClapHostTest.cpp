@@ -4,9 +4,13 @@
 
 #include "ClapPluginFormat.h"
 #include "HostTestSupport.h"
+#include "product/Parameters.h"
 #include "tests/golden/ParameterDump.h"
 
+#include <clap/clap.h>
+
 #include <cmath>
+#include <optional>
 #include <vector>
 
 using namespace Quill::HostTest;
@@ -58,9 +62,49 @@ TEST (ClapHost, DescribesTheProduct)
     }
 }
 
+// The flags a CLAP host reads (clap/ext/params.h), as one more line of the dump.
+constexpr const char* nativeFlagsKey = "native flags";
+
+std::string nativeFlagsText (uint32_t flags)
+{
+    const std::pair<uint32_t, const char*> names[] = {
+        { CLAP_PARAM_IS_STEPPED, "stepped" },
+        { CLAP_PARAM_IS_PERIODIC, "periodic" },
+        { CLAP_PARAM_IS_HIDDEN, "hidden" },
+        { CLAP_PARAM_IS_READONLY, "read-only" },
+        { CLAP_PARAM_IS_BYPASS, "bypass" },
+        { CLAP_PARAM_IS_AUTOMATABLE, "automatable" },
+        { CLAP_PARAM_IS_AUTOMATABLE_PER_NOTE_ID, "automatable per note" },
+        { CLAP_PARAM_IS_AUTOMATABLE_PER_KEY, "automatable per key" },
+        { CLAP_PARAM_IS_AUTOMATABLE_PER_CHANNEL, "automatable per channel" },
+        { CLAP_PARAM_IS_AUTOMATABLE_PER_PORT, "automatable per port" },
+        { CLAP_PARAM_IS_MODULATABLE, "modulatable" },
+        { CLAP_PARAM_REQUIRES_PROCESS, "requires process" },
+        { CLAP_PARAM_IS_ENUM, "enum" },
+    };
+    std::string text;
+    for (const auto& [flag, name] : names)
+        if ((flags & flag) != 0)
+            text += (text.empty() ? "" : ", ") + std::string (name);
+    return text.empty() ? "none" : text;
+}
+
+Quill::ParameterDump::Dump withNativeFlags (Quill::ParameterDump::Dump dump, const Quill::ParameterDump::Parameters& parameters)
+{
+    for (size_t i = 0; i < dump.size() && i < parameters.size(); ++i)
+        if (const auto flags = Quill::Hosting::clapParameterFlags (*parameters[i]))
+            dump[i].lines.emplace_back (nativeFlagsKey, nativeFlagsText (*flags));
+    return dump;
+}
+
 // Through the CLAP the names, defaults, steps and texts are the processor's own; the format
 // numbers its parameters and our entry sets the flags a CLAP host sees.
-const Quill::ParameterDump::Reading clapReading = Quill::ParameterDump::wrapperReading ("clap");
+Quill::ParameterDump::Reading clapReading()
+{
+    auto reading = Quill::ParameterDump::wrapperReading ("clap");
+    reading.ownKeys.insert (nativeFlagsKey);
+    return reading;
+}
 
 TEST (ClapHost, ParametersMatchTheGoldenDump)
 {
@@ -68,8 +112,8 @@ TEST (ClapHost, ParametersMatchTheGoldenDump)
     ASSERT_NE (plugin, nullptr);
     const int numProduct = Quill::ParameterDump::numParametersInGolden();
     ASSERT_EQ (plugin->getParameters().size(), numProduct + clapEntryParameters);
-    Quill::ParameterDump::expectMatchesGolden (
-        Quill::ParameterDump::dumpOf (Quill::ParameterDump::inHostOrder (*plugin, numProduct)), clapReading);
+    const auto parameters = Quill::ParameterDump::inHostOrder (*plugin, numProduct);
+    Quill::ParameterDump::expectMatchesGolden (withNativeFlags (Quill::ParameterDump::dumpOf (parameters), parameters), clapReading());
 }
 
 // The same numbers as the VST3's, in full where the VST3 cuts them to 31 bits; the host's
@@ -102,6 +146,7 @@ TEST (ClapHost, NumbersParametersAsTheVst3AndOffersItsBypassLast)
     EXPECT_EQ (bypass->getName (1024), vst3->getBypassParameter()->getName (1024));
     EXPECT_EQ (bypass->getCurrentValueAsText(), "Off");
     EXPECT_TRUE (bypass->isDiscrete());
+    EXPECT_EQ (Quill::Hosting::clapParameterFlags (*bypass), CLAP_PARAM_IS_BYPASS | CLAP_PARAM_IS_STEPPED | CLAP_PARAM_IS_AUTOMATABLE);
 }
 
 TEST (ClapHost, ReportsLatencyOncePrepared)
@@ -138,7 +183,23 @@ std::vector<juce::String> currentTexts (juce::AudioPluginInstance& plugin)
     return texts;
 }
 
-TEST (ClapHost, SavesTheProcessorsOwnBytes)
+// The processor's own bytes at the front of a state: the framework's envelope, that is the
+// magic, the text's length, the XML text and a zero byte.
+juce::MemoryBlock envelopeOf (const juce::MemoryBlock& state)
+{
+    constexpr size_t headerBytes = 8;
+    if (state.getSize() <= headerBytes)
+        return {};
+    juce::uint32 length = 0;
+    state.copyTo (&length, 4, sizeof (length));
+    return juce::MemoryBlock (state.getData(), juce::jmin (state.getSize(), headerBytes + length + 1));
+}
+
+// What the CLAP keeps after the envelope: its host's bypass switch.
+constexpr char bypassTag[] = { 'b', 'y', 'p', 's' };
+constexpr size_t bypassTrailerBytes = sizeof (bypassTag) + 1;
+
+TEST (ClapHost, SavesTheProcessorsOwnBytesThenItsBypassSwitch)
 {
     const auto plugin = loadClap();
     ASSERT_NE (plugin, nullptr);
@@ -146,24 +207,66 @@ TEST (ClapHost, SavesTheProcessorsOwnBytes)
     plugin->getStateInformation (state);
 
     // The processor's envelope, untouched: magic, length, the XML text, a zero byte.
-    ASSERT_GT (state.getSize(), 9u);
+    ASSERT_GT (state.getSize(), 9u + bypassTrailerBytes);
     EXPECT_EQ (std::string (static_cast<const char*> (state.getData()), 4), "VC2!");
     juce::uint32 length = 0;
     state.copyTo (&length, 4, sizeof (length));
-    EXPECT_EQ (length, state.getSize() - 9);
-    EXPECT_EQ (static_cast<const char*> (state.getData())[state.getSize() - 1], '\0');
+    EXPECT_EQ (length, state.getSize() - 9 - bypassTrailerBytes);
+    const auto* bytes = static_cast<const char*> (state.getData());
+    EXPECT_EQ (bytes[8 + length], '\0');
     EXPECT_TRUE (savedPluginXml (*plugin).startsWith ("<OK><PARAM id=\"Attack\" value=\"0.5\"/>"));
 
-    // The VST3 wraps the very same bytes.
+    // Then the switch: "byps" and 0, off.
+    EXPECT_EQ (std::string (bytes + 9 + length, sizeof (bypassTag)), std::string (bypassTag, sizeof (bypassTag)));
+    EXPECT_EQ (bytes[9 + length + sizeof (bypassTag)], '\0');
+
+    // The VST3 wraps the very same processor bytes.
     const auto vst3 = loadPlugin (Format::vst3);
     ASSERT_NE (vst3, nullptr);
-    EXPECT_EQ (pluginState (*vst3), state);
+    EXPECT_EQ (pluginState (*vst3), envelopeOf (state));
+}
+
+// A project saved with the plug-in bypassed through the host's CLAP switch reopens bypassed;
+// a state without the switch (the VST3's, the LV2's, an older version's) leaves it off.
+TEST (ClapHost, KeepsItsBypassSwitchInTheState)
+{
+    const auto plugin = loadClap();
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (sampleRate, blockSize);
+    plugin->getBypassParameter()->setValueNotifyingHost (1.0f);
+    auto buffer = makeBuffer<float> (*plugin, blockSize);
+    juce::MidiBuffer midi;
+    plugin->processBlock (buffer, midi);
+    const auto saved = pluginState (*plugin);
+    ASSERT_EQ (saved.getSize(), envelopeOf (saved).getSize() + bypassTrailerBytes);
+    EXPECT_EQ (static_cast<const char*> (saved.getData())[saved.getSize() - 1], '\1');
+
+    // The fresh instance's switch is read back from the plug-in, not set by this host.
+    const auto reopened = loadClap();
+    ASSERT_NE (reopened, nullptr);
+    EXPECT_EQ (reopened->getBypassParameter()->getValue(), 0.0f);
+    restorePluginState (*reopened, saved);
+    EXPECT_EQ (reopened->getBypassParameter()->getValue(), 1.0f);
+
+    // Bypassed, the reopened plug-in passes an impulse through dry, 32 samples late.
+    reopened->prepareToPlay (sampleRate, blockSize);
+    auto impulse = makeBuffer<float> (*reopened, blockSize);
+    impulse.setSample (0, 10, 0.5f);
+    reopened->processBlock (impulse, midi);
+    EXPECT_EQ (impulse.getSample (0, 10 + latency), 0.5f);
+
+    // An older state, or another format's, has no switch: off.
+    const auto vst3 = loadPlugin (Format::vst3);
+    ASSERT_NE (vst3, nullptr);
+    restorePluginState (*reopened, pluginState (*vst3));
+    EXPECT_EQ (reopened->getBypassParameter()->getValue(), 0.0f);
 }
 
 struct RoundTrip
 {
     const char* name;
     Format from, to;
+    std::optional<Format> backTo {};
 };
 
 class StateBetweenFormats : public ::testing::TestWithParam<RoundTrip>
@@ -184,14 +287,111 @@ TEST_P (StateBetweenFormats, LoadsTheOthersStateByteForByte)
 
     restorePluginState (*target, saved);
     pumpMessages();
-    EXPECT_EQ (pluginState (*target), saved);
+    // The processor's bytes, byte for byte; the CLAP keeps its bypass switch after them.
+    EXPECT_EQ (envelopeOf (pluginState (*target)), envelopeOf (saved));
     EXPECT_EQ (currentTexts (*target), currentTexts (*source));
+
+    if (const auto backTo = GetParam().backTo)
+    {
+        const auto last = loadPlugin (*backTo);
+        ASSERT_NE (last, nullptr);
+        restorePluginState (*last, pluginState (*target));
+        pumpMessages();
+        EXPECT_EQ (envelopeOf (pluginState (*last)), envelopeOf (saved));
+        EXPECT_EQ (currentTexts (*last), currentTexts (*source));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, StateBetweenFormats,
                           ::testing::Values (RoundTrip { "Vst3ToClap", Format::vst3, Format::clap },
                                              RoundTrip { "ClapToVst3", Format::clap, Format::vst3 },
-                                             RoundTrip { "ClapToClap", Format::clap, Format::clap }),
+                                             RoundTrip { "ClapToClap", Format::clap, Format::clap },
+                                             RoundTrip { "Vst3ToClapToVst3", Format::vst3, Format::clap, Format::vst3 }),
                           [] (const auto& info) { return std::string (info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// The factory programs, as a CLAP host's preset browser finds and loads them.
+
+TEST (ClapHost, ListsTheFactoryProgramsAsPresetsInsideThePlugin)
+{
+    const auto clap = loadClap();
+    const auto vst3 = loadPlugin (Format::vst3);
+    ASSERT_NE (clap, nullptr);
+    ASSERT_NE (vst3, nullptr);
+    const auto presets = Quill::Hosting::clapPresetsOf (*clap);
+    ASSERT_EQ ((int) presets.size(), vst3->getNumPrograms());
+    for (size_t i = 0; i < presets.size(); ++i)
+    {
+        EXPECT_EQ (presets[i].name, vst3->getProgramName ((int) i));
+        EXPECT_EQ (presets[i].loadKey, presets[i].name);
+        EXPECT_EQ (presets[i].locationKind, (uint32_t) CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN);
+        EXPECT_FALSE (presets[i].hasLocation);
+        EXPECT_EQ (presets[i].flags, (uint32_t) CLAP_PRESET_DISCOVERY_IS_FACTORY_CONTENT);
+    }
+    EXPECT_EQ (clap->getProgramName (3), "Tough Limit");
+}
+
+// Each preset loaded through CLAP sets the program's values, on a fresh instance too (no first
+// change is swallowed), and the plug-in tells the host it loaded it.
+TEST (ClapHost, LoadsEachPresetWithItsProgramsValues)
+{
+    for (size_t i = 0; i < Quill::factoryPrograms.size(); ++i)
+    {
+        const auto clap = loadClap();
+        ASSERT_NE (clap, nullptr);
+        clap->setCurrentProgram ((int) i);
+        EXPECT_EQ (clap->getCurrentProgram(), (int) i);
+        const juce::String name (Quill::factoryPrograms[i].name);
+        EXPECT_EQ (Quill::Hosting::clapLastLoadedPreset (*clap), name);
+
+        const auto values = Quill::programValues (Quill::factoryPrograms[i]);
+        for (const auto& control : Quill::controlTable)
+        {
+            const juce::String id (control.id.data(), control.id.size());
+            const auto* parameter = findParameter (*clap, id);
+            ASSERT_NE (parameter, nullptr) << id;
+            EXPECT_EQ (parameter->getValue(), values[(size_t) control.control]) << name << ": " << id;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// CLAP's thread rules: the host functions the plug-in calls, each on a thread the format allows.
+
+TEST (ClapHost, CallsTheHostOnlyOnTheThreadsCLAPAllows)
+{
+    Quill::Hosting::takeClapThreadRuleViolations();
+    const auto plugin = loadClap();
+    ASSERT_NE (plugin, nullptr);
+    juce::MidiBuffer midi;
+
+    // Changes while inactive go through a flush on the main thread.
+    setParameter (*plugin, "Thresh", 0.3f);
+    plugin->prepareToPlay (sampleRate, blockSize);
+    for (int block = 0; block < 8; ++block)
+    {
+        // The meter moves with every processed block.
+        auto floats = makeBuffer<float> (*plugin, blockSize);
+        fillNoise (floats, 2, block);
+        plugin->processBlock (floats, midi);
+        setParameter (*plugin, "Input", 0.1f * (float) block);
+        pumpMessages (5);
+    }
+    plugin->setProcessingPrecision (juce::AudioProcessor::doublePrecision);
+    plugin->prepareToPlay (sampleRate, blockSize);
+    auto doubles = makeBuffer<double> (*plugin, blockSize);
+    fillNoise (doubles, 2, 99);
+    plugin->processBlock (doubles, midi);
+    plugin->processBlockBypassed (doubles, midi);
+
+    // The plug-in's own changes from the main thread: a preset, a restored state.
+    plugin->setCurrentProgram (2);
+    restorePluginState (*plugin, pluginState (*plugin));
+    plugin->processBlock (doubles, midi);
+    pumpMessages();
+    plugin->releaseResources();
+
+    EXPECT_EQ (Quill::Hosting::takeClapThreadRuleViolations().joinIntoString ("; "), "");
+}
 
 } // namespace

@@ -1,9 +1,11 @@
 // Processed and bypassed audio through the VST3 and the CLAP: the dry signal 32 samples late.
 // With Mix at 0 the processed output is exactly the delayed dry input; at full mix it is not (see
-// Vst3Host.FullMixReshapesAnImpulse). (The LV2's: Lv2JuceHostTest.cpp.)
+// Vst3Host.FullMixReshapesAnImpulse). (The LV2's: Lv2JuceHostTest.cpp.) And in every format, a
+// bypass switched on and off again gives processed audio back.
 
 #include "HostTestSupport.h"
 
+#include <type_traits>
 #include <vector>
 
 using namespace Quill::HostTest;
@@ -111,6 +113,74 @@ INSTANTIATE_TEST_SUITE_P (Routes, HostedDelay,
                                              DelayCase { "ClapProcessBlockBypassedDouble", Format::clap, true, Route::processBlockBypassed },
                                              DelayCase { "ClapBypassParameterFloat", Format::clap, false, Route::bypassParameter },
                                              DelayCase { "ClapBypassParameterDouble", Format::clap, true, Route::bypassParameter }),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+
+struct SwitchCase
+{
+    const char* name;
+    Format format;
+    bool doublePrecision;
+};
+
+class BypassSwitchedOff : public ::testing::TestWithParam<SwitchCase>
+{
+protected:
+    // One block bypassed, then the switch off: the first impulse comes out exactly dry and late,
+    // the second, at full mix, reshaped by the model.
+    template <typename Sample>
+    void run (Format format)
+    {
+        const auto plugin = loadPlugin (format);
+        ASSERT_NE (plugin, nullptr);
+        plugin->setProcessingPrecision (std::is_same_v<Sample, double> ? juce::AudioProcessor::doublePrecision
+                                                                       : juce::AudioProcessor::singlePrecision);
+        plugin->prepareToPlay (sampleRate, blockSize);
+        pumpMessages();
+        auto* bypass = plugin->getBypassParameter();
+        ASSERT_NE (bypass, nullptr);
+
+        constexpr int impulseAt = 10;
+        const Sample impulse = Sample (0.5);
+        std::vector<std::vector<Sample>> blocks;
+        for (int block = 0; block < 3; ++block)
+        {
+            // Set between blocks, as a host's automation lands: once prepared, since the
+            // framework's LV2 host forgets a bypass set before.
+            bypass->setValueNotifyingHost (block == 0 ? 1.0f : 0.0f);
+            auto buffer = makeBuffer<Sample> (*plugin, blockSize);
+            if (block < 2)
+                buffer.setSample (0, impulseAt, impulse);
+            juce::MidiBuffer midi;
+            plugin->processBlock (buffer, midi);
+            blocks.emplace_back (buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+        }
+
+        for (int n = 0; n < blockSize; ++n)
+            ASSERT_EQ (blocks[0][(size_t) n], n == impulseAt + latency ? impulse : Sample (0)) << "bypassed, sample " << n;
+
+        std::vector<Sample> after (blocks[1]);
+        after.insert (after.end(), blocks[2].begin(), blocks[2].end());
+        std::vector<Sample> dry (after.size(), Sample (0));
+        dry[(size_t) (impulseAt + latency)] = impulse;
+        EXPECT_NE (after, dry) << "switched off again, the output is still the bypassed, dry signal";
+        EXPECT_NE (after[(size_t) (impulseAt + latency)], Sample (0)) << "switched off again, the impulse did not come out";
+    }
+};
+
+TEST_P (BypassSwitchedOff, ProcessesAgain)
+{
+    if (GetParam().doublePrecision)
+        run<double> (GetParam().format);
+    else
+        run<float> (GetParam().format);
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, BypassSwitchedOff,
+                          ::testing::Values (SwitchCase { "Vst3Float", Format::vst3, false }, SwitchCase { "Vst3Double", Format::vst3, true },
+                                             SwitchCase { "ClapFloat", Format::clap, false }, SwitchCase { "ClapDouble", Format::clap, true },
+                                             SwitchCase { "Lv2Float", Format::lv2, false }),
                           [] (const auto& info) { return std::string (info.param.name); });
 
 } // namespace

@@ -2,10 +2,11 @@
 # Installs a build into a scratch folder (DESTDIR), checks that every product lands where Linux
 # hosts and users look for it, that lv2ls finds the LV2 there, that the CLAP offers its entry, and
 # that uninstalling removes it all.
-# Usage: install_layout_test.sh BUILD_DIR UNINSTALL_SCRIPT
+# Usage: install_layout_test.sh BUILD_DIR UNINSTALL_SCRIPT LV2_DATA_TESTS
 set -euo pipefail
 build="$1"
 uninstall_script="$2"
+lv2_data_tests="${3:-}"
 
 scratch=$(mktemp -d)
 manifest="$build/install_manifest.txt"
@@ -50,6 +51,11 @@ done
 
 LV2_PATH="$root$lv2_dir" lv2ls | grep -qx "https://www.quillmore.com/plugins/ferrovox" \
   || fail "lv2ls does not list the plug-in with LV2_PATH=$root$lv2_dir"
+# The installed bundle's data as LV2's library reads it: classes, licence, version, float ranges.
+if [ -n "$lv2_data_tests" ]; then
+  FERROVOX_LV2_BUNDLE_UNDER_TEST="$root$lv2_dir/Ferrovox.lv2" "$lv2_data_tests" > "$scratch/lv2_data.log" 2>&1 \
+    || { cat "$scratch/lv2_data.log"; fail "the installed LV2 bundle's data"; }
+fi
 
 # The one symbol a CLAP host looks for, and only the CLAP's own: the wrapper's renamed entry stays inside.
 exported=$(nm -D --defined-only "$root$clap_dir/Ferrovox.clap" | awk '{print $3}' | grep -i clap || true)

@@ -98,6 +98,41 @@ TEST (Programs, NamesOfOutOfRangeNumbersAreClamped)
         EXPECT_EQ (p.getProgramName (c.number), c.name) << c.number;
 }
 
+// The programs' stored values as the design gives them, in parameter index order (Power, Mode,
+// Link, Input, MakeUp, Thresh, Attack, Release, Mix, SC High, SC Low, SC Listen, VU Mode):
+// normalised values, each the float nearest the decimal written.
+constexpr int numProgramValues = 13;
+const float designValues[9][numProgramValues] = {
+    { 1, 0, 1, 0.5f, 0.5f, 1, 0.5f, 0.5f, 1, 0, 1, 0, 0.5f },
+    { 1, 0, 1, 0.503778f, 0.494972f, 0.762344f, 0.003054f, 0.354034f, 1, 0, 1, 0, 0.5f },
+    { 1, 0, 1, 0.5f, 0.757898f, 0.166903f, 0.003054f, 0.354034f, 1, 0.841193f, 0.845781f, 0, 0.5f },
+    { 1, 1, 1, 0.508082f, 0.5f, 0.34625f, 0, 1, 1, 0, 1, 0, 0.5f },
+    { 1, 0, 1, 0.5f, 0.5f, 0.509048f, 0.154219f, 0.166577f, 1, 0, 0.67848f, 0, 0.5f },
+    { 1, 0, 1, 0.69196f, 0.5f, 0.510994f, 0.5f, 0.5f, 1, 0, 1, 0, 0.5f },
+    { 1, 0, 1, 0.5f, 0.5f, 0.675994f, 0.003054f, 0.255526f, 1, 0, 1, 0, 0.5f },
+    { 1, 0, 1, 0.5f, 0.660128f, 0.36858f, 0.003054f, 0.354034f, 1, 0.352685f, 0.669034f, 0, 0.5f },
+    { 1, 0, 1, 0.5f, 0.660128f, 0.36858f, 0.003054f, 0.354034f, 1, 0.841193f, 0.845781f, 0, 0.5f },
+};
+
+// The table the processor holds, and what each program then sets, equal to the design's values.
+TEST (Programs, HoldAndSetTheDesignsValues)
+{
+    for (int i = 0; i < 9; ++i)
+    {
+        SCOPED_TRACE (programNames[i]);
+        Running r;
+        const auto& program = r.p.getProgram (i);
+        EXPECT_EQ (program.name, programNames[i]);
+        ASSERT_EQ (program.numValues, numProgramValues);
+        r.p.setCurrentProgram (i);
+        for (int j = 0; j < numProgramValues; ++j)
+        {
+            EXPECT_EQ (program.values[(size_t) j], designValues[i][j]) << "value " << j;
+            EXPECT_EQ (r.p.getParameters()[j + 1]->getValue(), designValues[i][j]) << r.p.getParameters()[j + 1]->getName (64);
+        }
+    }
+}
+
 // Whatever the controls stood at, a program leaves none of them where it found it.
 TEST (Programs, EachProgramSetsEveryControl)
 {

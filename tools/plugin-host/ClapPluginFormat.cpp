@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <type_traits>
 #include <unordered_map>
 #include <vector>
@@ -42,6 +44,44 @@ struct AudioThreadScope
 bool onMainThread()
 {
     return juce::MessageManager::existsAndIsLockedByCurrentThread();
+}
+
+//==============================================================================
+// CLAP marks each host function with the threads it may be called on. Every call is checked;
+// what breaks a rule is recorded for the tests and the validator to fail on.
+enum class ThreadRule
+{
+    mainThread,     // [main-thread]
+    notAudioThread, // [thread-safe, !audio-thread]
+    audioThread,    // [audio-thread]
+};
+
+struct ThreadRuleViolations
+{
+    std::mutex lock;
+    juce::StringArray calls;
+};
+
+ThreadRuleViolations& threadRuleViolations()
+{
+    static ThreadRuleViolations violations;
+    return violations;
+}
+
+void obey (ThreadRule rule, const char* function)
+{
+    const char* broken = nullptr;
+    if (rule == ThreadRule::mainThread && ! onMainThread())
+        broken = onAudioThread ? " from the audio thread" : " from a thread other than the main thread";
+    else if (rule == ThreadRule::notAudioThread && onAudioThread)
+        broken = " from the audio thread";
+    else if (rule == ThreadRule::audioThread && ! onAudioThread)
+        broken = " from a thread other than the audio thread";
+    if (broken == nullptr)
+        return;
+    auto& violations = threadRuleViolations();
+    const std::scoped_lock hold (violations.lock);
+    violations.calls.addIfNotAlreadyThere (juce::String (function) + broken);
 }
 
 //==============================================================================
@@ -84,6 +124,14 @@ public:
         return static_cast<const clap_plugin_factory*> (entry->get_factory (CLAP_PLUGIN_FACTORY_ID));
     }
 
+    const clap_preset_discovery_factory* presetFactory() const
+    {
+        const auto* found = entry->get_factory (CLAP_PRESET_DISCOVERY_FACTORY_ID);
+        if (found == nullptr)
+            found = entry->get_factory (CLAP_PRESET_DISCOVERY_FACTORY_ID_COMPAT);
+        return static_cast<const clap_preset_discovery_factory*> (found);
+    }
+
     ClapModule (const ClapModule&) = delete;
     ClapModule& operator= (const ClapModule&) = delete;
 
@@ -99,6 +147,109 @@ const Extension* extensionOf (const clap_plugin* plugin, const char* id)
 {
     return static_cast<const Extension*> (plugin->get_extension (plugin, id));
 }
+
+//==============================================================================
+// The presets a module's discovery factory lists for one plug-in, as a DAW's preset browser
+// indexes them: every provider initialised, every location it declares asked for its presets.
+class PresetIndexer
+{
+public:
+    static std::vector<ClapPreset> index (const clap_preset_discovery_factory& factory, const juce::String& pluginId)
+    {
+        PresetIndexer indexer (pluginId);
+        for (uint32_t i = 0, n = factory.count (&factory); i < n; ++i)
+        {
+            const auto* descriptor = factory.get_descriptor (&factory, i);
+            const auto* provider = descriptor != nullptr ? factory.create (&factory, &indexer.indexer, descriptor->id) : nullptr;
+            if (provider == nullptr)
+                continue;
+            indexer.locations.clear();
+            if (provider->init (provider))
+                for (size_t k = 0; k < indexer.locations.size(); ++k)
+                {
+                    indexer.readingLocation = k;
+                    const auto& location = indexer.locations[k];
+                    provider->get_metadata (provider, location.kind, location.hasPath ? location.path.toRawUTF8() : nullptr, &indexer.receiver);
+                }
+            provider->destroy (provider);
+        }
+        std::vector<ClapPreset> found;
+        for (auto& preset : indexer.presets)
+            if (preset.forThisPlugin)
+                found.push_back (preset.preset);
+        return found;
+    }
+
+private:
+    struct Location
+    {
+        uint32_t kind;
+        bool hasPath;
+        juce::String path;
+        uint32_t flags;
+    };
+
+    struct Found
+    {
+        ClapPreset preset;
+        bool forThisPlugin = false;
+    };
+
+    explicit PresetIndexer (const juce::String& forPlugin) : pluginId (forPlugin)
+    {
+        indexer.clap_version = CLAP_VERSION;
+        indexer.name = "quill-validate";
+        indexer.vendor = "Quillmore";
+        indexer.indexer_data = this;
+        indexer.declare_filetype = [] (const clap_preset_discovery_indexer*, const clap_preset_discovery_filetype*) { return true; };
+        indexer.declare_location = [] (const clap_preset_discovery_indexer* i, const clap_preset_discovery_location* location) {
+            auto& self = *static_cast<PresetIndexer*> (i->indexer_data);
+            self.locations.push_back ({ location->kind, location->location != nullptr, juce::String::fromUTF8 (location->location), location->flags });
+            return true;
+        };
+        indexer.declare_soundpack = [] (const clap_preset_discovery_indexer*, const clap_preset_discovery_soundpack*) { return true; };
+        indexer.get_extension = [] (const clap_preset_discovery_indexer*, const char*) -> const void* { return nullptr; };
+
+        receiver.receiver_data = this;
+        receiver.on_error = [] (const clap_preset_discovery_metadata_receiver*, int32_t, const char* message) {
+            std::fprintf (stderr, "CLAP preset discovery: %s\n", message != nullptr ? message : "");
+        };
+        receiver.begin_preset = [] (const clap_preset_discovery_metadata_receiver* r, const char* name, const char* loadKey) {
+            auto& self = *static_cast<PresetIndexer*> (r->receiver_data);
+            if (self.locationBeingRead() == nullptr)
+                return false;
+            const auto& location = *self.locationBeingRead();
+            self.presets.push_back ({ { juce::String::fromUTF8 (name), juce::String::fromUTF8 (loadKey), location.kind, location.hasPath, location.path, location.flags }, false });
+            return true;
+        };
+        receiver.add_plugin_id = [] (const clap_preset_discovery_metadata_receiver* r, const clap_universal_plugin_id* id) {
+            auto& self = *static_cast<PresetIndexer*> (r->receiver_data);
+            if (! self.presets.empty() && id != nullptr && std::strcmp (id->abi, "clap") == 0 && self.pluginId == juce::String::fromUTF8 (id->id))
+                self.presets.back().forThisPlugin = true;
+        };
+        receiver.set_soundpack_id = [] (const clap_preset_discovery_metadata_receiver*, const char*) {};
+        receiver.set_flags = [] (const clap_preset_discovery_metadata_receiver* r, uint32_t flags) {
+            auto& self = *static_cast<PresetIndexer*> (r->receiver_data);
+            if (! self.presets.empty())
+                self.presets.back().preset.flags = flags;
+        };
+        receiver.add_creator = [] (const clap_preset_discovery_metadata_receiver*, const char*) {};
+        receiver.set_description = [] (const clap_preset_discovery_metadata_receiver*, const char*) {};
+        receiver.set_timestamps = [] (const clap_preset_discovery_metadata_receiver*, clap_timestamp, clap_timestamp) {};
+        receiver.add_feature = [] (const clap_preset_discovery_metadata_receiver*, const char*) {};
+        receiver.add_extra_info = [] (const clap_preset_discovery_metadata_receiver*, const char*, const char*) {};
+    }
+
+    // The providers are asked one location after another; presets belong to the latest.
+    const Location* locationBeingRead() const { return locations.empty() ? nullptr : &locations[readingLocation]; }
+
+    const juce::String pluginId;
+    clap_preset_discovery_indexer indexer {};
+    clap_preset_discovery_metadata_receiver receiver {};
+    std::vector<Location> locations;
+    size_t readingLocation = 0;
+    std::vector<Found> presets;
+};
 
 juce::AudioChannelSet channelSetOf (uint32_t channels)
 {
@@ -183,7 +334,8 @@ public:
         host.url = "https://www.quillmore.com";
         host.version = "1";
         host.get_extension = getExtension;
-        host.request_restart = [] (const clap_host*) {}; // the next preparation restarts it anyway
+        // [thread-safe]: the next preparation restarts it anyway, and the host always processes.
+        host.request_restart = [] (const clap_host*) {};
         host.request_process = [] (const clap_host*) {};
         host.request_callback = [] (const clap_host* h) { from (h).triggerAsyncUpdate(); };
     }
@@ -228,6 +380,11 @@ private:
     static const clap_host_gui gui;
     static const clap_host_timer_support timerSupport;
     static const clap_host_audio_ports audioPorts;
+    static const clap_host_preset_load presetLoad;
+
+public:
+    // What the plug-in last said of a preset load.
+    juce::String loadedPreset, presetError;
 
     friend class ClapPluginInstance;
 };
@@ -308,12 +465,28 @@ public:
     }
     juce::AudioProcessorEditor* createEditor() override;
 
-    // CLAP has no programs.
-    int getNumPrograms() override { return 0; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
+    // CLAP has no programs: the plug-in's presets, as its discovery factory lists them, stand
+    // for them, loaded through its preset-load extension as a DAW's preset browser loads one.
+    int getNumPrograms() override { return (int) presets.size(); }
+    int getCurrentProgram() override { return currentPreset; }
+    void setCurrentProgram (int index) override
+    {
+        if (! juce::isPositiveAndBelow (index, (int) presets.size()) || presetLoad == nullptr)
+            return;
+        const auto& preset = presets[(size_t) index];
+        if (presetLoad->from_location (plugin, preset.locationKind, preset.hasLocation ? preset.location.toRawUTF8() : nullptr,
+                                       preset.loadKey.toRawUTF8()))
+            currentPreset = index;
+        readParameterValues();
+    }
+    const juce::String getProgramName (int index) override
+    {
+        return juce::isPositiveAndBelow (index, (int) presets.size()) ? presets[(size_t) index].name : juce::String();
+    }
     void changeProgramName (int, const juce::String&) override {}
+
+    const std::vector<ClapPreset>& getPresets() const { return presets; }
+    const HostContext& getContext() const { return *context; }
 
     void getStateInformation (juce::MemoryBlock& destination) override
     {
@@ -417,6 +590,11 @@ private:
         gui = extensionOf<clap_plugin_gui> (plugin, CLAP_EXT_GUI);
         state = extensionOf<clap_plugin_state> (plugin, CLAP_EXT_STATE);
         latency = extensionOf<clap_plugin_latency> (plugin, CLAP_EXT_LATENCY);
+        presetLoad = extensionOf<clap_plugin_preset_load> (plugin, CLAP_EXT_PRESET_LOAD);
+        if (presetLoad == nullptr)
+            presetLoad = extensionOf<clap_plugin_preset_load> (plugin, CLAP_EXT_PRESET_LOAD_COMPAT);
+        if (const auto* presetFactory = module->presetFactory())
+            presets = PresetIndexer::index (*presetFactory, juce::String::fromUTF8 (plugin->desc->id));
         portLayout = getBusesLayout();
 
         if (const auto* ports = extensionOf<clap_plugin_audio_ports> (plugin, CLAP_EXT_AUDIO_PORTS))
@@ -615,6 +793,9 @@ private:
     const juce::PluginDescription description;
     const clap_plugin_state* state = nullptr;
     const clap_plugin_latency* latency = nullptr;
+    const clap_plugin_preset_load* presetLoad = nullptr;
+    std::vector<ClapPreset> presets;
+    int currentPreset = 0;
     BusesLayout portLayout;
     bool supports64Bits = true;
 
@@ -769,6 +950,7 @@ const void* HostContext::getExtension (const clap_host*, const char* id)
         { CLAP_EXT_GUI, &gui },
         { CLAP_EXT_TIMER_SUPPORT, &timerSupport },
         { CLAP_EXT_AUDIO_PORTS, &audioPorts },
+        { CLAP_EXT_PRESET_LOAD, &presetLoad },
     };
     for (const auto& [name, extension] : extensions)
         if (std::strcmp (name, id) == 0)
@@ -790,12 +972,14 @@ const clap_host_thread_check HostContext::threadCheck {
 
 const clap_host_params HostContext::params {
     [] (const clap_host* h, clap_param_rescan_flags flags) {
+        obey (ThreadRule::mainThread, "params.rescan");
         if (auto* instance = from (h).owner; instance != nullptr && (flags & CLAP_PARAM_RESCAN_VALUES) != 0)
             instance->readParameterValues();
     },
-    [] (const clap_host*, clap_id, clap_param_clear_flags) {},
-    // From the audio thread too: the values come with the next block, or a flush on the main thread.
+    [] (const clap_host*, clap_id, clap_param_clear_flags) { obey (ThreadRule::mainThread, "params.clear"); },
+    // The values come with the next block, or a flush on the main thread.
     [] (const clap_host* h) {
+        obey (ThreadRule::notAudioThread, "params.request_flush");
         auto& self = from (h);
         if (! onAudioThread && ! self.flushRequested.exchange (true))
             self.triggerAsyncUpdate();
@@ -804,12 +988,24 @@ const clap_host_params HostContext::params {
 
 const clap_host_latency HostContext::latency {
     [] (const clap_host* h) {
+        obey (ThreadRule::mainThread, "latency.changed");
         if (auto* instance = from (h).owner)
             instance->updateLatency();
     }
 };
 
-const clap_host_state HostContext::state { [] (const clap_host*) {} };
+const clap_host_state HostContext::state { [] (const clap_host*) { obey (ThreadRule::mainThread, "state.mark_dirty"); } };
+
+const clap_host_preset_load HostContext::presetLoad {
+    [] (const clap_host* h, uint32_t, const char*, const char* loadKey, int32_t, const char* message) {
+        obey (ThreadRule::mainThread, "preset_load.on_error");
+        from (h).presetError = juce::String::fromUTF8 (loadKey != nullptr ? loadKey : "") + ": " + juce::String::fromUTF8 (message != nullptr ? message : "");
+    },
+    [] (const clap_host* h, uint32_t, const char*, const char* loadKey) {
+        obey (ThreadRule::mainThread, "preset_load.loaded");
+        from (h).loadedPreset = juce::String::fromUTF8 (loadKey != nullptr ? loadKey : "");
+    },
+};
 
 const clap_host_gui HostContext::gui {
     [] (const clap_host*) {},
@@ -827,6 +1023,7 @@ const clap_host_gui HostContext::gui {
 
 const clap_host_timer_support HostContext::timerSupport {
     [] (const clap_host* h, uint32_t periodMs, clap_id* timerId) {
+        obey (ThreadRule::mainThread, "timer_support.register_timer");
         auto& self = from (h);
         const auto id = self.nextTimerId++;
         auto timer = std::make_unique<PluginTimer> (self, id);
@@ -835,16 +1032,52 @@ const clap_host_timer_support HostContext::timerSupport {
         *timerId = id;
         return true;
     },
-    [] (const clap_host* h, clap_id timerId) { return from (h).timers.erase (timerId) > 0; },
+    [] (const clap_host* h, clap_id timerId) {
+        obey (ThreadRule::mainThread, "timer_support.unregister_timer");
+        return from (h).timers.erase (timerId) > 0;
+    },
 };
 
 const clap_host_audio_ports HostContext::audioPorts {
-    [] (const clap_host*, uint32_t) { return false; },
-    [] (const clap_host*, uint32_t) {},
+    [] (const clap_host*, uint32_t) {
+        obey (ThreadRule::mainThread, "audio_ports.is_rescan_flag_supported");
+        return false;
+    },
+    [] (const clap_host*, uint32_t) { obey (ThreadRule::mainThread, "audio_ports.rescan"); },
 };
 } // namespace
 
 //==============================================================================
+juce::StringArray takeClapThreadRuleViolations()
+{
+    auto& violations = threadRuleViolations();
+    const std::scoped_lock hold (violations.lock);
+    auto taken = violations.calls;
+    violations.calls.clear();
+    return taken;
+}
+
+std::optional<uint32_t> clapParameterFlags (const juce::AudioProcessorParameter& parameter)
+{
+    if (const auto* hosted = dynamic_cast<const ClapParameter*> (&parameter))
+        return hosted->getInfo().flags;
+    return std::nullopt;
+}
+
+std::vector<ClapPreset> clapPresetsOf (const juce::AudioPluginInstance& instance)
+{
+    if (const auto* clap = dynamic_cast<const ClapPluginInstance*> (&instance))
+        return clap->getPresets();
+    return {};
+}
+
+juce::String clapLastLoadedPreset (const juce::AudioPluginInstance& instance)
+{
+    if (const auto* clap = dynamic_cast<const ClapPluginInstance*> (&instance))
+        return clap->getContext().loadedPreset;
+    return {};
+}
+
 juce::String clapFile (const juce::PluginDescription& description)
 {
     return description.fileOrIdentifier.upToLastOccurrenceOf (juce::String::charToString (identifierSeparator), false, false);

@@ -12,6 +12,10 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cstdint>
+#include <optional>
+#include <vector>
+
 namespace Quill::Hosting
 {
 
@@ -40,6 +44,29 @@ private:
     void createPluginInstance (const juce::PluginDescription& description, double sampleRate, int blockSize,
                                PluginCreationCallback callback) override;
 };
+
+// A preset a CLAP plug-in's discovery factory lists for it.
+struct ClapPreset
+{
+    juce::String name, loadKey;
+    uint32_t locationKind = 0;
+    bool hasLocation = false;
+    juce::String location;
+    uint32_t flags = 0;
+};
+
+// The presets of a hosted CLAP, which it offers as its programs; nothing for another format.
+std::vector<ClapPreset> clapPresetsOf (const juce::AudioPluginInstance& instance);
+
+// The load key the plug-in last reported loaded (the host's preset-load extension).
+juce::String clapLastLoadedPreset (const juce::AudioPluginInstance& instance);
+
+// A hosted CLAP parameter's own flags (CLAP_PARAM_IS_...); nothing for another format's.
+std::optional<uint32_t> clapParameterFlags (const juce::AudioProcessorParameter& parameter);
+
+// The host functions a CLAP plug-in called on a thread the format does not allow for them, since
+// the last time they were taken ("params.request_flush from the audio thread").
+juce::StringArray takeClapThreadRuleViolations();
 
 // The two halves of a description's fileOrIdentifier.
 juce::String clapFile (const juce::PluginDescription& description);

@@ -2,6 +2,7 @@
 // our CLAP hosting (tools/plugin-host), renders files through it, or opens it once.
 
 #include "Check.h"
+#include "ClapPluginFormat.h"
 #include "Hosting.h"
 #include "Options.h"
 #include "Render.h"
@@ -93,9 +94,13 @@ int validate (PluginHost& host, const Options& options, const std::vector<const 
         CheckContext context (host, options, check->name);
         runningCheck = check->name;
         std::string line;
+        Quill::Hosting::takeClapThreadRuleViolations();
         try
         {
             check->run (context);
+            // A CLAP's calls into the host on threads the format forbids fail the check they came in.
+            if (const auto broken = Quill::Hosting::takeClapThreadRuleViolations(); ! broken.isEmpty())
+                throw CheckFailure ("the plug-in called the host on the wrong thread: " + broken.joinIntoString ("; ").toStdString());
             line = std::string ("PASS ") + check->name;
             ++passed;
         }

@@ -15,6 +15,8 @@ constexpr juce::int64 threadedBlocks = 400;
 constexpr juce::int64 threadedChanges = 2000;
 constexpr juce::int64 smallBlocks = 500;
 constexpr int smallBlockSize = 32;
+// One change in so many from the message thread is a program change.
+constexpr juce::int64 programChangeEvery = 10;
 constexpr auto longest = std::chrono::seconds (30);
 
 void requireCleanAudio (const AudioThread& audio)
@@ -89,20 +91,28 @@ void messageThreadParameters (CheckContext& context)
     settings.maxBlocks = smallBlocks;
     settings.paced = true;
     settings.seed = context.options.seed;
-    juce::int64 changes = 0;
+    juce::int64 changes = 0, programChanges = 0;
+    const int programs = plugin->getNumPrograms();
     {
         AudioThread audio (*plugin, settings);
         const auto started = std::chrono::steady_clock::now();
         while (! audio.isDone() && std::chrono::steady_clock::now() - started < longest)
         {
+            // Now and then a program, whose values the plug-in itself sets on this thread and
+            // passes on to the host while the audio thread runs.
+            if (programs > 1 && changes % programChangeEvery == programChangeEvery - 1)
+            {
+                plugin->setCurrentProgram (context.below (programs));
+                ++programChanges;
+            }
             if (! parameters.empty())
             {
                 auto* parameter = parameters[(size_t) context.below ((int) parameters.size())];
                 parameter->beginChangeGesture();
                 parameter->setValueNotifyingHost (context.uniform());
                 parameter->endChangeGesture();
-                ++changes;
             }
+            ++changes;
             pumpMessages (1);
         }
         audio.stop();
@@ -110,8 +120,9 @@ void messageThreadParameters (CheckContext& context)
         require (audio.blocks() == smallBlocks, "the audio thread processed only " + std::to_string (audio.blocks()) + " of "
                                                     + std::to_string (smallBlocks) + " blocks");
     }
-    context.note (std::to_string (changes) + " changes from the message thread during " + std::to_string (smallBlocks)
-                  + " blocks of " + std::to_string (smallBlockSize) + " samples");
+    context.note (std::to_string (changes) + " changes from the message thread (" + std::to_string (programChanges)
+                  + " of them programs) during " + std::to_string (smallBlocks) + " blocks of " + std::to_string (smallBlockSize)
+                  + " samples");
 }
 
 } // namespace Quill::Validate::Checks
