@@ -52,7 +52,7 @@ public:
 
     // Takes the wrapper's place among the processor's listeners; what is not about parameters is
     // still the wrapper's to answer.
-    void attach (juce::AudioProcessor& processor, juce::AudioProcessorListener& wrapperListener, const clap_plugin& wrapped,
+    void attach (juce::AudioProcessor& owner, juce::AudioProcessorListener& wrapperListener, const clap_plugin& wrapped,
                  const clap_plugin_params& wrappedParams, const clap_host& host);
     void detach();
 
@@ -62,7 +62,7 @@ public:
     void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float newValue) override;
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override;
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override;
-    void audioProcessorChanged (juce::AudioProcessor* processor, const ChangeDetails& details) override;
+    void audioProcessorChanged (juce::AudioProcessor* changed, const ChangeDetails& details) override;
 
 private:
     enum Mark : uint32_t

@@ -381,6 +381,7 @@ private:
     static const clap_host_timer_support timerSupport;
     static const clap_host_audio_ports audioPorts;
     static const clap_host_preset_load presetLoad;
+    static const clap_host_thread_pool threadPool;
 
 public:
     // What the plug-in last said of a preset load.
@@ -951,6 +952,7 @@ const void* HostContext::getExtension (const clap_host*, const char* id)
         { CLAP_EXT_TIMER_SUPPORT, &timerSupport },
         { CLAP_EXT_AUDIO_PORTS, &audioPorts },
         { CLAP_EXT_PRESET_LOAD, &presetLoad },
+        { CLAP_EXT_THREAD_POOL, &threadPool },
     };
     for (const auto& [name, extension] : extensions)
         if (std::strcmp (name, id) == 0)
@@ -995,6 +997,20 @@ const clap_host_latency HostContext::latency {
 };
 
 const clap_host_state HostContext::state { [] (const clap_host*) { obey (ThreadRule::mainThread, "state.mark_dirty"); } };
+
+// The plug-in's tasks, run one after another on the audio thread that asked.
+const clap_host_thread_pool HostContext::threadPool {
+    [] (const clap_host* h, uint32_t tasks) {
+        obey (ThreadRule::audioThread, "thread_pool.request_exec");
+        const auto* plugin = from (h).plugin;
+        const auto* pool = plugin != nullptr ? extensionOf<clap_plugin_thread_pool> (plugin, CLAP_EXT_THREAD_POOL) : nullptr;
+        if (pool == nullptr || ! onAudioThread)
+            return false;
+        for (uint32_t task = 0; task < tasks; ++task)
+            pool->exec (plugin, task);
+        return true;
+    }
+};
 
 const clap_host_preset_load HostContext::presetLoad {
     [] (const clap_host* h, uint32_t, const char*, const char* loadKey, int32_t, const char* message) {
