@@ -19,8 +19,8 @@ packages=(
   libflac-dev libvorbis-dev libogg-dev
   # the tools' command lines
   libcli11-dev
-  # tests and benchmarks
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # tests and benchmarks; MPFR, the reference of the correctly rounded functions
+  googletest libgtest-dev libgmock-dev libbenchmark-dev libmpfr-dev
   # LV2 hosting, real-time host runs; lv2-render's audio files
   lv2-dev liblilv-dev lilv-utils jalv jackd2 libsndfile1-dev
   # GUI tests

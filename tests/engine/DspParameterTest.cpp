@@ -75,6 +75,22 @@ TEST (DspParameter, InputAndMakeUpSpanPlusMinus24Decibels)
             << Quill::infoFor (c.control).id << " " << c.value;
 }
 
+// What a typed quantity becomes: the unit conversions undo each other across every range.
+TEST (DspParameter, EveryContinuousControlReadsBackItsValue)
+{
+    constexpr int steps = 1000;
+    for (const auto& info : Quill::controlTable)
+    {
+        if (info.kind == Quill::ControlKind::choice)
+            continue;
+        for (int i = 0; i <= steps; ++i)
+        {
+            const float value = (float) i / (float) steps;
+            EXPECT_NEAR (info.fromUnit (info.toUnit (value)), value, 1.0e-12) << info.id;
+        }
+    }
+}
+
 TEST (DspParameter, SideChainGainAndDisplayedThresholdAddUpToMinus30Decibels)
 {
     FerrovoxDsp dsp;

@@ -181,6 +181,29 @@ TEST (DspPrepare, FirstValuesAfterAPreparationLandAtOnceLaterOnesGlideFor50Milli
     EXPECT_NEAR (Probe::smoothed (h.dsp, Probe::Value::mix), 1.0 - std::exp (-1.0), 1.0e-4);
 }
 
+// Every common rate, and every control through its range at each: the controls' targets stay
+// finite. Every argument this passes to the correctly rounded functions is checked against MPFR
+// too (MathArguments.cpp).
+TEST (DspPrepare, EveryRateAndEveryControlValueGiveFiniteTargets)
+{
+    constexpr int steps = 100;
+    for (const double rate : { 8000.0, 11025.0, 16000.0, 22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0, 352800.0, 384000.0 })
+    {
+        FerrovoxDsp dsp;
+        dsp.prepareToPlay (rate, 64, 2, 2);
+        for (const auto& info : Quill::controlTable)
+        {
+            for (int i = 0; i <= steps; ++i)
+            {
+                const float value = info.kind == Quill::ControlKind::choice ? (float) (i % info.numChoices) : (float) i / (float) steps;
+                dsp.parameterChanged (indexOf (info.control), value);
+                for (const double target : Probe::controlState (dsp))
+                    ASSERT_TRUE (std::isfinite (target)) << rate << " Hz, " << info.id << " at " << value;
+            }
+        }
+    }
+}
+
 TEST (DspPrepare, MeterRestsAtRootHalfInGainReductionMode)
 {
     FerrovoxDsp dsp;
