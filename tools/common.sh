@@ -1,52 +1,43 @@
-# Shared by the top-level scripts: where things are built and how.
+# Shared by the top-level scripts: where things are built and how. Each configuration is a preset
+# of CMakePresets.json (release, sanitize, tsan; shared/CMakePresets.json for the family library
+# on its own), which names its build folder, its targets, the tests it runs (by CTest label) and
+# their environment.
 repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build_dir="${FERROVOX_BUILD_DIR:-$repo_root/build}"
 jobs="${FERROVOX_JOBS:-$(nproc)}"
 
 export CCACHE_BASEDIR="$repo_root"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-10G}"
 
+# preset_binary_dir PRESET [SOURCE_DIR]: the build folder a configure preset names.
+preset_binary_dir() {
+  python3 - "${2:-$repo_root}" "$1" <<'EOF'
+import json, os, sys
+source, name = sys.argv[1], sys.argv[2]
+presets = {p["name"]: p for p in json.load(open(os.path.join(source, "CMakePresets.json")))["configurePresets"]}
+preset = presets[name]
+while "binaryDir" not in preset:
+    preset = presets[preset["inherits"]]
+print(os.path.normpath(preset["binaryDir"].replace("${sourceDir}", source)))
+EOF
+}
+
+build_dir=$(preset_binary_dir release)
+
+# configure_and_build PRESET [CMAKE ARGUMENTS...]: configures with the configure preset and builds
+# what the build preset of that name builds; preset_source names another folder of presets
+# (shared/).
 configure_and_build() {
-  local dir="$1"; shift
-  cmake -S "$repo_root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
-  cmake --build "$dir" -j "$jobs"
+  local preset="$1"; shift
+  (
+    cd "${preset_source:-$repo_root}"
+    cmake --preset "$preset" "$@"
+    cmake --build --preset "$preset" -j "$jobs"
+  )
 }
 
-# The family library built on its own from shared/, with the small product of its tests
-# (tools/test.sh). That product compiles the framework's modules once more, so this build keeps
-# to what its tests need: no debug information, light optimisation.
-shared_build_dir="${FERROVOX_SHARED_BUILD_DIR:-$repo_root/build-shared}"
-
-configure_and_build_shared() {
-  local dir="$1"; shift
-  cmake -S "$repo_root/shared" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_C_FLAGS_RELEASE="-O1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" "$@"
-  cmake --build "$dir" -j "$jobs"
-}
-
-# The checking builds (tools/sanitize.sh). The address-and-undefined-behaviour build is clang's,
-# with the fuzzer's coverage hooks, so that the libFuzzer targets (tools/fuzz.sh) share its one
-# compile of the framework. Both leave out what their tests do not need.
-sanitize_build_dir="${FERROVOX_SANITIZE_BUILD_DIR:-$repo_root/build-sanitize}"
-tsan_build_dir="${FERROVOX_TSAN_BUILD_DIR:-$repo_root/build-tsan}"
-
-# configure_checking_build DIR SANITIZERS [CMAKE ARGUMENTS...]: -O1 with line tables, for
-# reports that name source lines without the cost of full debug information.
-configure_checking_build() {
-  local dir="$1" sanitizers="$2"; shift 2
-  local flags="-O1 -gline-tables-only -DNDEBUG"
-  CC=clang CXX=clang++ cmake -S "$repo_root" -B "$dir" -G Ninja \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" \
-    -DFERROVOX_SANITIZE="$sanitizers" \
-    -DFERROVOX_BUILD_BENCHMARKS=OFF -DFERROVOX_BUILD_MANUAL=OFF "$@"
-}
-
-configure_sanitize_build() {
-  configure_checking_build "$sanitize_build_dir" address,undefined -DFERROVOX_FUZZ=ON -DFERROVOX_BUILD_HOST_TOOLS=OFF "$@"
-}
-
-configure_tsan_build() {
-  configure_checking_build "$tsan_build_dir" thread "$@"
+# run_tests PRESET [CTEST ARGUMENTS...]: the tests the test preset selects.
+run_tests() {
+  local preset="$1"; shift
+  (cd "${preset_source:-$repo_root}" && ctest --preset "$preset" -j "$jobs" "$@")
 }

@@ -28,11 +28,10 @@ seeds="$repo_root/tests/fuzz/corpus"
 bash "$repo_root/tools/setup.sh"
 export DISPLAY=:65000
 
-# The targets live in the address-and-undefined-behaviour checking build, sharing its compile of
-# the framework; FERROVOX_FUZZ_BUILD_DIR gives them a folder of their own, configured alike.
-fuzz_build="${FERROVOX_FUZZ_BUILD_DIR:-$sanitize_build_dir}"
-sanitize_build_dir="$fuzz_build" configure_sanitize_build >/dev/null
-cmake --build "$fuzz_build" --target "${targets[@]/#/fuzz_}" -j "$jobs"
+# The targets live in the address-and-undefined-behaviour checking build (preset sanitize), sharing
+# its compile of the framework.
+fuzz_build=$(preset_binary_dir sanitize)
+(cd "$repo_root" && cmake --preset sanitize >/dev/null && cmake --build --preset fuzz --target "${targets[@]/#/fuzz_}" -j "$jobs")
 
 artifacts="$fuzz_build/fuzz-artifacts"
 mkdir -p "$artifacts"

@@ -9,17 +9,16 @@ bash "$repo_root/tools/setup.sh" --tests
 # a display that another test's server may own for a moment and then take away.
 export DISPLAY=:65000
 
-configure_and_build "$build_dir"
+configure_and_build release
 # The style, first: clang-format over product/, shared/, tools/, tests/ and bench/, clang-tidy over
 # product/ and shared/ with the compile commands the build exported.
 bash "$repo_root/tools/check_style.sh" "$build_dir"
-cd "$build_dir"
-ctest --output-on-failure --timeout 900 -j "$jobs"
+run_tests release
 
 # The family library on its own, as another product would take it: configured from shared/
 # alone, with its own tests against a small product of its own.
-configure_and_build_shared "$shared_build_dir"
-ctest --test-dir "$shared_build_dir" --output-on-failure --timeout 900 -j "$jobs"
+preset_source="$repo_root/shared" configure_and_build tests
+preset_source="$repo_root/shared" run_tests tests
 
 # The sanitizer builds and their tests, then the fuzz targets' seeds and a short fuzzing run.
 bash "$repo_root/tools/sanitize.sh"
