@@ -50,3 +50,16 @@ configure_sanitize_build() {
 configure_tsan_build() {
   configure_checking_build "$tsan_build_dir" thread "$@"
 }
+
+# The Windows release, cross-built with MinGW-w64 (cmake/toolchains/mingw-w64-x86_64.cmake) against
+# the libraries tools/windows/build-deps.sh builds once per machine. Its tests run under Wine.
+windows_build_dir="${FERROVOX_WINDOWS_BUILD_DIR:-$repo_root/build-windows}"
+
+configure_windows_build() {
+  local dir="$1"; shift
+  local deps
+  deps=$(bash "$repo_root/tools/windows/build-deps.sh" | tail -1)
+  cmake -S "$repo_root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    --toolchain "$repo_root/cmake/toolchains/mingw-w64-x86_64.cmake" -DFERROVOX_MINGW_DEPS="$deps" \
+    -DFERROVOX_BUILD_BENCHMARKS=OFF -DFERROVOX_BUILD_MANUAL=OFF "$@"
+}

@@ -1,0 +1,1 @@
+# The Windows release's files: what the installer and the zip hold.
