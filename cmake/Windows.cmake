@@ -42,3 +42,6 @@ add_compile_definitions(_USE_MATH_DEFINES)
 
 # Every test of this build checks a Windows program (under Wine).
 set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY LABELS windows)
+
+# Release programs and plug-ins without their symbol tables, a third of their size.
+add_link_options($<$<CONFIG:Release>:-s>)

@@ -31,16 +31,17 @@ packages=(
   python3 python3-numpy python3-pil python3-matplotlib
   pandoc weasyprint poppler-utils fonts-dejavu-core fonts-urw-base35
   # the Windows release, cross-built (tools/windows): compilers, the libraries' Debian sources,
-  # MinGW's zlib, the installer; Wine runs the Windows programs' tests, the 32-bit one the
-  # installer (whose stub is 32-bit)
+  # MinGW's zlib, the installer (64-bit, packaging/windows); Wine runs the Windows programs' tests
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev
-  nsis zip unzip wine wine64 wine32:i386
+  nsis wine64
 )
 
 if [ "${1:-}" = --tests ]; then
   packages+=(
     # a real host's own plug-in scanner run on our CLAP (Debian's Qtractor is built with CLAP)
     qtractor
+    # FLAC and Ogg Vorbis inputs for the Windows renderer's formats test (tests/windows)
+    flac vorbis-tools
   )
 fi
 
@@ -53,10 +54,6 @@ if [ ${#missing[@]} -gt 0 ]; then
   sudo_cmd=""
   [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
   export DEBIAN_FRONTEND=noninteractive
-  # The 32-bit Wine is a package of the i386 architecture.
-  if ! dpkg --print-foreign-architectures | grep -qx i386; then
-    $sudo_cmd dpkg --add-architecture i386
-  fi
   # jackd2 asks about real-time priority; answer for it.
   echo "jackd2 jackd/tweak_rt_limits boolean false" | $sudo_cmd debconf-set-selections
   $sudo_cmd apt-get update -qq

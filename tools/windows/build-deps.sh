@@ -5,7 +5,9 @@
 #
 # Built once per machine: the folder is keyed by this script, the toolchain file and the source
 # versions apt offers, so a new Debian update or an edit here builds a new one beside the old.
-# Prints the folder (the toolchain's FERROVOX_MINGW_DEPS) as its last line.
+# Prints the folder to build against (the toolchain's FERROVOX_MINGW_DEPS) as its last line: a link
+# of a fixed name to the current one, so that the compile commands, and with them ccache's
+# objects, stay the same when the libraries are built anew.
 #
 # usage: build-deps.sh
 set -euo pipefail
@@ -28,6 +30,12 @@ declare -A options=(
   # The SIMD code needs nasm; the plug-in decodes a few images once, at start.
   [libjpeg-turbo]="-DENABLE_SHARED=OFF -DWITH_TURBOJPEG=OFF -DWITH_SIMD=OFF -DWITH_CRT_DLL=OFF"
 )
+# C flags where Debian's Linux build has its own, so that Windows decodes to the same samples:
+# Vorbis's configure compiles with these on x86-64 Linux (its CMake build does not), and
+# Debian's -O2 comes last. They replace the build type's own.
+declare -A cflags=(
+  [libvorbis]="-O3 -ffast-math -mno-ieee-fp -D_REENTRANT -fsigned-char -O2"
+)
 googletest_source=/usr/src/googletest
 
 sudo_cmd=""
@@ -36,20 +44,16 @@ sudo_cmd=""
 # apt-get source needs deb-src lines: the same archives as the binary packages come from.
 ensure_deb_src() {
   if apt-cache showsrc libogg 2>/dev/null | grep -q '^Version:'; then return; fi
-  local list=/etc/apt/sources.list.d/ferrovox-deb-src.sources
-  {
-    for f in /etc/apt/sources.list.d/*.sources; do
-      [ "$f" = "$list" ] && continue
-      grep -q 'debian' "$f" || continue
-      sed -e 's/^Types:.*/Types: deb-src/' "$f"
-      echo
-    done
-    if [ -f /etc/apt/sources.list ]; then
-      sed -n 's/^deb \(.*debian.*\)/Types: deb-src\nURIs: \1/p' /etc/apt/sources.list |
-        awk '/^URIs:/{n=split($0,w," "); print "URIs: " w[2]; print "Suites: " w[3]; s="";
-             for(i=4;i<=n;i++) s=s " " w[i]; print "Components:" s; print ""; next} {print}'
-    fi
-  } | $sudo_cmd tee "$list" >/dev/null
+  local f
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] && grep -q 'debian' "$f" && grep -q '^Types: deb$' "$f" || continue
+    sed -e 's/^Types: deb$/Types: deb-src/' "$f" |
+      $sudo_cmd tee "/etc/apt/sources.list.d/ferrovox-src-$(basename "$f")" >/dev/null
+  done
+  if [ -f /etc/apt/sources.list ] && grep -q '^deb .*debian' /etc/apt/sources.list; then
+    grep '^deb .*debian' /etc/apt/sources.list | sed 's/^deb /deb-src /' |
+      $sudo_cmd tee /etc/apt/sources.list.d/ferrovox-src.list >/dev/null
+  fi
   $sudo_cmd apt-get update -qq
 }
 
@@ -73,8 +77,13 @@ mkdir -p "$cache_root"
 # One build at a time: a second caller waits for the first and takes its result.
 exec 9>"$cache_root/.lock"
 flock 9
+current="$cache_root/x86_64-w64-mingw32"
+use() {
+  ln -sfn "$key" "$current.new" && mv -T "$current.new" "$current"
+  echo "$current"
+}
 if [ -f "$prefix/.complete" ]; then
-  echo "$prefix"
+  use
   exit 0
 fi
 
@@ -102,13 +111,16 @@ fetch() {
   exit 1
 }
 
+# build SOURCE_FOLDER C_FLAGS [CMAKE OPTIONS...]
 build() {
-  local src="$1"; shift
+  local src="$1" flags="$2"; shift 2
   local dir="$work/build/$(basename "$src")"
+  local own=()
+  [ -n "$flags" ] && own=(-DCMAKE_C_FLAGS_RELEASE="$flags")
   cmake -S "$src" -B "$dir" -G Ninja --toolchain "$toolchain" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$stage" -DCMAKE_PREFIX_PATH="$stage" \
     -DFERROVOX_MINGW_DEPS="$stage" -DBUILD_SHARED_LIBS=OFF \
-    -DCMAKE_C_FLAGS="-ffp-contract=off" -DCMAKE_CXX_FLAGS="-ffp-contract=off" "$@" >"$dir.log" 2>&1 ||
+    -DCMAKE_C_FLAGS="-ffp-contract=off" -DCMAKE_CXX_FLAGS="-ffp-contract=off" "${own[@]}" "$@" >"$dir.log" 2>&1 ||
     { tail -50 "$dir.log" >&2; exit 1; }
   cmake --build "$dir" -j "${FERROVOX_JOBS:-$(nproc)}" >>"$dir.log" 2>&1 &&
     cmake --install "$dir" >>"$dir.log" 2>&1 || { tail -50 "$dir.log" >&2; exit 1; }
@@ -118,10 +130,14 @@ mkdir -p "$work/build"
 for s in "${sources[@]}"; do
   src=$(fetch "$s")
   # shellcheck disable=SC2086 # the options are words
-  build "$src" ${options[$s]}
+  build "$src" "${cflags[$s]:-}" ${options[$s]}
   if [ "$s" = libjpeg-turbo ]; then
     # The framework reads the decoder's internals (JPEG_INTERNALS), which a plain install leaves out.
     cp "$src/jpegint.h" "$stage/include/"
+    # ... and includes jpeglib.h inside a namespace of its own, after windows.h, naming
+    # `boolean` there: declared whether or not windows.h declared it globally before.
+    sed -i '/#ifndef __RPCNDR_H__/{N;N;s/#ifndef __RPCNDR_H__[^\n]*\n\(typedef unsigned char boolean;\)\n#endif/\1/}' "$stage/include/jconfig.h"
+    grep -q '^typedef unsigned char boolean;' "$stage/include/jconfig.h"
   fi
 done
 
@@ -129,10 +145,10 @@ done
 sed -i 's/^Cflags: \(.*\)$/Cflags: \1 -DFLAC__NO_DLL/' "$stage/lib/pkgconfig/flac.pc"
 
 echo "googletest $(dpkg-query -W -f='${Version}' googletest)" >>"$stage/VERSIONS"
-build "$googletest_source" -DINSTALL_GTEST=ON -Dgtest_disable_pthreads=OFF
+build "$googletest_source" "" -DINSTALL_GTEST=ON -Dgtest_disable_pthreads=OFF
 
 echo "zlib $(dpkg-query -W -f='${Version}' libz-mingw-w64-dev) (libz-mingw-w64-dev)" >>"$stage/VERSIONS"
 echo "built in $(($(date +%s) - start)) s" >>"$stage/VERSIONS"
 cat "$stage/VERSIONS" >&2
 touch "$prefix/.complete"
-echo "$prefix"
+use
