@@ -59,5 +59,9 @@ function(quill_add_clap target)
     target_link_libraries(${target}_CLAP PRIVATE ${entry})
     target_link_options(${target}_CLAP PRIVATE LINKER:--wrap=_Z18createPluginFilterv)
     # Hosts look for clap_entry; nothing else leaves the module, the wrapper's renamed entry least.
+    # A Windows DLL exports only what is marked: the wrapper's entry goes unmarked.
+    if(WIN32)
+        target_compile_definitions(${target}_CLAP PRIVATE CLAP_EXPORT=)
+    endif()
     quill_export_only(${target}_CLAP clap_entry)
 endfunction()

@@ -30,12 +30,18 @@ packages=(
   # artwork, plots, manual
   python3 python3-numpy python3-pil python3-matplotlib
   pandoc weasyprint poppler-utils fonts-dejavu-core fonts-urw-base35
+  # the Windows release, cross-built (tools/windows): compilers, the libraries' Debian sources,
+  # MinGW's zlib, the installer (64-bit, packaging/windows); Wine runs the Windows programs' tests
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev
+  nsis wine64
 )
 
 if [ "${1:-}" = --tests ]; then
   packages+=(
     # a real host's own plug-in scanner run on our CLAP (Debian's Qtractor is built with CLAP)
     qtractor
+    # FLAC and Ogg Vorbis inputs for the Windows renderer's formats test (tests/windows)
+    flac vorbis-tools
   )
 fi
 

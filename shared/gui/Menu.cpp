@@ -215,7 +215,10 @@ void Menu::savePreset()
 
 juce::File Menu::findInstalledManual (const juce::String& productName)
 {
-    const auto relative = "Quillmore/Manuals/" + productName + ".pdf";
+    // Where `cmake --install` puts it, and where the Windows installer puts it, beside the
+    // product's programs in Program Files.
+    const juce::StringArray relatives { "Quillmore/Manuals/" + productName + ".pdf",
+                                        "Quillmore/" + productName + "/" + productName + ".pdf" };
 
     // The system's applications folder first, then this user's data folder (where a per-user
     // `cmake --install` puts it), then the system data folders: an installation there, then
@@ -225,9 +228,12 @@ juce::File Menu::findInstalledManual (const juce::String& productName)
 
     for (const auto& folder : folders)
     {
-        auto candidate = folder.getChildFile (relative);
-        if (candidate.existsAsFile())
-            return candidate;
+        for (const auto& relative : relatives)
+        {
+            auto candidate = folder.getChildFile (relative);
+            if (candidate.existsAsFile())
+                return candidate;
+        }
     }
     for (const auto& folder : systemDataFolders())
     {

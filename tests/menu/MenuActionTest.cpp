@@ -87,8 +87,9 @@ TEST_F (MenuAction, ManualFoundWithoutXdgDataHomeUnderHome)
 
 TEST_F (MenuAction, ManualOfASystemPackageIsFoundAfterTheUsersOwn)
 {
-    // An installation into a system prefix, and the Debian package's documentation folder.
-    for (const char* place : { "Quillmore/Manuals/Ferrovox.pdf", "doc/ferrovox/Ferrovox.pdf" })
+    // An installation into a system prefix, the Windows installer's folder, and the Debian
+    // package's documentation folder.
+    for (const char* place : { "Quillmore/Manuals/Ferrovox.pdf", "Quillmore/Ferrovox/Ferrovox.pdf", "doc/ferrovox/Ferrovox.pdf" })
     {
         SCOPED_TRACE (place);
         const auto packaged = installManual (home.getChildFile ("system-share"), place);

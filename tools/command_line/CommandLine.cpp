@@ -45,6 +45,8 @@ Reader::Reader() : cli (std::make_unique<Cli>())
     // Help and unknown options are the tool's business, in its own words.
     app.set_help_flag();
     app.allow_extras (true);
+    // Options are spelled --name on every system: on Windows a file named /path/file is a file.
+    app.allow_windows_style_options (false);
     app.add_option ("positionals", cli->positionals);
 }
 

@@ -1,5 +1,6 @@
 #include "PendingFile.h"
 
+#include "Platform.h"
 #include "RenderOptions.h"
 
 #include <array>
@@ -10,8 +11,6 @@
 #include <filesystem>
 #include <limits.h>
 #include <mutex>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace Quill::Render
 {
@@ -29,7 +28,7 @@ extern "C" void removePendingFilesAndExit (int signalNumber)
 {
     for (int i = 0; i < maxPendingFiles; ++i)
         if (pendingActive[i] != 0)
-            ::unlink (pendingPaths[i]);
+            Platform::removeFromSignalHandler (pendingPaths[i]);
     std::signal (signalNumber, SIG_DFL);
     std::raise (signalNumber);
 }
@@ -40,8 +39,7 @@ void installSignalHandlers()
     if (installed)
         return;
     installed = true;
-    for (int s : { SIGINT, SIGTERM, SIGHUP })
-        std::signal (s, removePendingFilesAndExit);
+    Platform::onInterrupt (removePendingFilesAndExit);
 }
 
 int registerPending (const std::string& path)
@@ -85,15 +83,9 @@ PendingFile::PendingFile (const std::string& targetPath) : target (targetPath)
         folder = ".";
 
     std::string pattern = (folder / ("." + targetFsPath.filename().string() + ".partial-XXXXXX")).string();
-    const int fd = ::mkstemp (pattern.data());
-    if (fd < 0)
-        throw RenderError ("cannot create a file in '" + folder.string() + "': " + describeErrno());
-
-    // mkstemp makes the file private; the result should carry the user's usual permissions.
-    const mode_t mask = ::umask (0);
-    ::umask (mask);
-    ::fchmod (fd, 0666 & ~mask);
-    ::close (fd);
+    const auto failure = Platform::createUniqueFile (pattern);
+    if (! failure.empty())
+        throw RenderError ("cannot create a file in '" + folder.string() + "': " + failure);
 
     temporary = pattern;
     slot = registerPending (temporary);
@@ -108,8 +100,9 @@ PendingFile::~PendingFile()
 
 void PendingFile::commit()
 {
-    if (std::rename (temporary.c_str(), target.c_str()) != 0)
-        throw RenderError ("cannot write '" + target + "': " + describeErrno());
+    const auto failure = Platform::replaceFile (temporary, target);
+    if (! failure.empty())
+        throw RenderError ("cannot write '" + target + "': " + failure);
     committed = true;
     unregisterPending (slot);
     slot = -1;

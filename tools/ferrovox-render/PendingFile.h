@@ -7,7 +7,7 @@ namespace Quill::Render
 
 // A file written under a temporary name beside its target and renamed over it only when
 // complete, so the target never holds a partial result. Until commit() the temporary file is
-// removed on destruction and also when the program is interrupted (SIGINT, SIGTERM, SIGHUP).
+// removed on destruction and also when the program is interrupted (Platform::onInterrupt).
 class PendingFile
 {
 public:

@@ -1,8 +1,8 @@
 #include "Progress.h"
 
+#include "Platform.h"
+
 #include <ostream>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 namespace Quill::Render
 {
@@ -13,14 +13,10 @@ constexpr const char* prefix = "ferrovox-render: ";
 constexpr int plainStepPercent = 10;
 constexpr int batchPlainStepPercent = 25;
 
-bool onTerminal() { return ::isatty (STDERR_FILENO) != 0; }
+bool onTerminal() { return Platform::standardErrorIsTerminal(); }
 
 // A line per file fits when the terminal has a row for each beside the command line.
-bool terminalHasRoomFor (std::size_t lines)
-{
-    winsize size {};
-    return onTerminal() && ::ioctl (STDERR_FILENO, TIOCGWINSZ, &size) == 0 && lines < size.ws_row;
-}
+bool terminalHasRoomFor (std::size_t lines) { return lines < (std::size_t) Platform::terminalRows(); }
 
 int percentOf (std::int64_t done, std::int64_t total) { return (int) (done * 100 / total); }
 } // namespace

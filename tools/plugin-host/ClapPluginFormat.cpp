@@ -1,5 +1,7 @@
 #include "ClapPluginFormat.h"
 
+#include "ClapPlatform.h"
+
 #include <juce_gui_extra/juce_gui_extra.h>
 
 // Xlib (through the framework's headers) defines None, a name the SDK uses.
@@ -7,8 +9,6 @@
 #undef None
 #endif
 #include <clap/clap.h>
-
-#include <dlfcn.h>
 
 #include <atomic>
 #include <cmath>
@@ -95,17 +95,18 @@ public:
         if (auto module = loaded[path].lock())
             return module;
 
-        void* handle = ::dlopen (path.toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+        juce::String reason;
+        void* handle = ClapPlatform::openLibrary (path, reason);
         if (handle == nullptr)
         {
-            error = "cannot load " + path + ": " + juce::String (::dlerror());
+            error = "cannot load " + path + ": " + reason;
             return {};
         }
-        const auto* entry = static_cast<const clap_plugin_entry*> (::dlsym (handle, "clap_entry"));
+        const auto* entry = static_cast<const clap_plugin_entry*> (ClapPlatform::findSymbol (handle, "clap_entry"));
         if (entry == nullptr || ! clap_version_is_compatible (entry->clap_version) || ! entry->init (path.toRawUTF8()))
         {
             error = path + " has no usable clap_entry";
-            ::dlclose (handle);
+            ClapPlatform::closeLibrary (handle);
             return {};
         }
         std::shared_ptr<ClapModule> module (new ClapModule (handle, entry));
@@ -116,7 +117,7 @@ public:
     ~ClapModule()
     {
         entry->deinit();
-        ::dlclose (handle);
+        ClapPlatform::closeLibrary (handle);
     }
 
     const clap_plugin_factory* factory() const
@@ -462,7 +463,7 @@ public:
 
     bool hasEditor() const override
     {
-        return gui != nullptr && gui->is_api_supported (plugin, CLAP_WINDOW_API_X11, false);
+        return gui != nullptr && gui->is_api_supported (plugin, ClapPlatform::windowApi(), false);
     }
     juce::AudioProcessorEditor* createEditor() override;
 
@@ -850,7 +851,7 @@ public:
     explicit ClapEditor (ClapPluginInstance& instance)
         : AudioProcessorEditor (instance), ComponentMovementWatcher (this), owner (instance)
     {
-        created = owner.gui->create (owner.plugin, CLAP_WINDOW_API_X11, false);
+        created = owner.gui->create (owner.plugin, ClapPlatform::windowApi(), false);
         setOpaque (true);
         resizeToPlugin();
         setVisible (true);
@@ -858,9 +859,9 @@ public:
 
     ~ClapEditor() override
     {
-        // The embedding has adopted the plug-in's window as its client: let go of it while it
-        // still exists, as the framework's VST3 host does before the plug-in removes its view.
-        embedded.removeClient();
+        // Let go of the plug-in's window while it still exists, as the framework's VST3 host does
+        // before the plug-in removes its view.
+        slot.release();
         if (created)
             owner.gui->destroy (owner.plugin);
         processor.editorBeingDeleted (this);
@@ -871,7 +872,7 @@ public:
     void pluginAskedForSize (uint32_t width, uint32_t height)
     {
         setSize ((int) width, (int) height);
-        embedded.setBounds (getLocalBounds());
+        slot.component().setBounds (getLocalBounds());
         if (created)
             owner.gui->set_size (owner.plugin, width, height);
     }
@@ -884,13 +885,13 @@ private:
             setSize (juce::jmax (10, (int) width), juce::jmax (10, (int) height));
         else
             setSize (10, 10);
-        embedded.setBounds (getLocalBounds());
+        slot.component().setBounds (getLocalBounds());
     }
 
     void componentPeerChanged() override { attach(); }
     void componentMovedOrResized (bool, bool) override
     {
-        embedded.setBounds (getLocalBounds());
+        slot.component().setBounds (getLocalBounds());
         attach();
     }
     using ComponentMovementWatcher::componentMovedOrResized;
@@ -902,12 +903,10 @@ private:
     {
         if (attached || ! created || ! isShowing() || getPeer() == nullptr)
             return;
-        addAndMakeVisible (embedded);
-        embedded.setBounds (getLocalBounds());
+        addAndMakeVisible (slot.component());
+        slot.component().setBounds (getLocalBounds());
         clap_window window {};
-        window.api = CLAP_WINDOW_API_X11;
-        window.x11 = embedded.getHostWindowID();
-        if (window.x11 != 0 && owner.gui->set_parent (owner.plugin, &window))
+        if (slot.describe (window) && owner.gui->set_parent (owner.plugin, &window))
         {
             attached = true;
             owner.gui->show (owner.plugin);
@@ -915,7 +914,7 @@ private:
     }
 
     ClapPluginInstance& owner;
-    juce::XEmbedComponent embedded { true, false };
+    ClapPlatform::PluginWindowSlot slot;
     bool created = false;
     bool attached = false;
 };

@@ -81,7 +81,7 @@ void measure (juce::AudioPluginInstance& plugin, const Scenario& scenario, std::
 void allocations (CheckContext& context)
 {
     if (! AllocationCounter::isAvailable())
-        throw CheckSkipped ("allocations are not counted in a sanitizer build: the sanitizer keeps the allocator");
+        throw CheckSkipped (AllocationCounter::whyUnavailable());
 
     auto plugin = context.create();
     const int wrapper = wrapperAllocationsPerBlock (context.host, *plugin);

@@ -15,6 +15,7 @@ thread_local std::unique_ptr<Realtime::Window> window;
 } // namespace
 
 bool isAvailable() { return true; }
+const char* whyUnavailable() { return ""; }
 
 void start() { window = std::make_unique<Realtime::Window>(); }
 

@@ -3,7 +3,8 @@
 // Counts the calls to the allocator that one thread makes between start() and stop(): the
 // real-time probe replaces malloc, its relatives and operator new for the whole process, plug-ins
 // included (they reach the allocator through the process's global symbols), and counts on the
-// thread that asked. A sanitizer build keeps the sanitizer's allocator and counts nothing.
+// thread that asked. A sanitizer build keeps the sanitizer's allocator and counts nothing; so does
+// Windows, where a plug-in calls the C runtime linked into its own DLL.
 
 namespace Quill::Validate::AllocationCounter
 {
@@ -15,6 +16,8 @@ struct Counts
 };
 
 bool isAvailable();
+// Why nothing is counted, when isAvailable() is false.
+const char* whyUnavailable();
 
 void start();
 Counts stop();

@@ -5,14 +5,13 @@
 #include "ClapPluginFormat.h"
 #include "Hosting.h"
 #include "Options.h"
+#include "Platform.h"
 #include "Render.h"
 #include "WindowManagerAtoms.h"
 
 #include <csignal>
-#include <cstdlib>
 #include <iostream>
 #include <set>
-#include <unistd.h>
 
 namespace
 {
@@ -27,43 +26,13 @@ void reportCrash (int signal)
 {
     if (runningCheck != nullptr)
     {
-        const char* parts[] = { "FAIL ", runningCheck, ": the process crashed (", strsignal (signal), ")\n" };
+        const char* parts[] = { "FAIL ", runningCheck, ": the process crashed (", Platform::signalName (signal), ")\n" };
         for (const char* part : parts)
-            if (::write (STDOUT_FILENO, part, std::strlen (part)) < 0)
-                break;
+            Platform::writeFromSignalHandler (part);
     }
     std::signal (signal, SIG_DFL);
     std::raise (signal);
 }
-
-// A scratch home folder for the whole run: the framework's LV2 host always loads ~/.lv2, where an
-// installed copy must not stand in for the bundle named, and the plug-in's per-user settings
-// stay untouched. The X display keeps the user's credentials.
-class ScratchHome
-{
-public:
-    ScratchHome()
-    {
-        const char* home = std::getenv ("HOME");
-        if (home != nullptr && std::getenv ("XAUTHORITY") == nullptr)
-            ::setenv ("XAUTHORITY", (std::string (home) + "/.Xauthority").c_str(), 1);
-        char pattern[] = "/tmp/quill-validate-XXXXXX";
-        if (::mkdtemp (pattern) != nullptr)
-        {
-            folder = pattern;
-            ::setenv ("HOME", folder.c_str(), 1);
-        }
-    }
-
-    ~ScratchHome()
-    {
-        if (! folder.empty())
-            juce::File (folder).deleteRecursively();
-    }
-
-private:
-    std::string folder;
-};
 
 std::vector<const Check*> selectChecks (const Options& options)
 {
@@ -142,12 +111,11 @@ int run (const Options& options)
     }
 
     const auto checks = selectChecks (options);
-    const ScratchHome home;
+    const Platform::ScratchHome home;
     // Before the framework or a plug-in touches the display.
     createWindowManagerAtoms();
     const juce::ScopedJuceInitialiser_GUI framework;
-    for (const int signal : { SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT })
-        std::signal (signal, reportCrash);
+    Platform::onCrash (reportCrash);
 
     if (options.mode == Mode::validate)
     {
