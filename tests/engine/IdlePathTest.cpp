@@ -334,7 +334,8 @@ void playScript (ScriptRun<Sample>& run, const Row& row)
         run.happen (event);
         run.silence();
     }
-    run.impulse (77, 1.0e-20);
+    // A tiny impulse, inside the block however short the host's blocks are.
+    run.impulse (std::min (77, run.blockSize - 1), 1.0e-20);
     run.silence();
     run.bypassedBlock();
     run.silence();
