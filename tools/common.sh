@@ -5,7 +5,12 @@
 repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs="${FERROVOX_JOBS:-$(nproc)}"
 
+# One cache for every build folder and clone: paths below the checkout hashed relative to the
+# working folder, and the working folder itself not hashed, which ccache otherwise does for every
+# compile with debug information. The CMake builds set the same for themselves
+# (shared/cmake/QuillDefaults.cmake); these reach whatever else the scripts compile.
 export CCACHE_BASEDIR="$repo_root"
+export CCACHE_NOHASHDIR=true
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-10G}"
 

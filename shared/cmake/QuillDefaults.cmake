@@ -1,5 +1,6 @@
 # How every project of the family compiles: C++17, position-independent code, exported compile
-# commands, Release unless told otherwise, ccache when present, and no fused multiply-adds (the
+# commands, Release unless told otherwise, ccache when present (shared by every build folder and
+# clone), and no fused multiply-adds (the
 # engines' results must be reproducible to the last bit). A product's top-level CMakeLists.txt
 # includes this right after project(); the library includes it when it stands alone.
 include_guard(DIRECTORY)
@@ -14,10 +15,15 @@ if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
     set(CMAKE_BUILD_TYPE Release CACHE STRING "Build type" FORCE)
 endif()
 
+# ccache hashes paths below the folder that holds shared/ relative to the working folder, and with
+# CCACHE_NOHASHDIR not the working folder itself, which it otherwise hashes for every compile with
+# debug information: so a clone in another folder hits the objects of this one.
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
-    set(CMAKE_C_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
-    set(CMAKE_CXX_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
+    get_filename_component(QUILL_CCACHE_BASEDIR "${CMAKE_CURRENT_LIST_DIR}/../.." ABSOLUTE)
+    set(QUILL_CCACHE_LAUNCHER env CCACHE_BASEDIR=${QUILL_CCACHE_BASEDIR} CCACHE_NOHASHDIR=true ${CCACHE_PROGRAM})
+    set(CMAKE_C_COMPILER_LAUNCHER ${QUILL_CCACHE_LAUNCHER})
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${QUILL_CCACHE_LAUNCHER})
 endif()
 
 add_compile_options(-ffp-contract=off)

@@ -3,7 +3,6 @@
 bench_repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 bench_build_dir="${FERROVOX_BENCH_BUILD_DIR:-$bench_repo_root/build-bench}"
 bench_jobs="${FERROVOX_JOBS:-2}"
-export CCACHE_BASEDIR="$bench_repo_root"
 
 bench_configure() {
   cmake -S "$bench_repo_root" -B "$bench_build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >&2
