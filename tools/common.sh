@@ -1,7 +1,7 @@
 # Shared by the top-level scripts: where things are built and how. Each configuration is a preset
-# of CMakePresets.json (release, sanitize, tsan; shared/CMakePresets.json for the family library
-# on its own), which names its build folder, its targets, the tests it runs (by CTest label) and
-# their environment.
+# of CMakePresets.json (release, sanitize with fuzz, tsan; shared/CMakePresets.json for the family
+# library on its own), which names its build folder, its targets, the tests it runs (by CTest
+# label) and their environment.
 repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs="${FERROVOX_JOBS:-$(nproc)}"
 
