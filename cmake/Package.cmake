@@ -109,14 +109,16 @@ package_install(FILES "${package_build}/changelog.gz" DESTINATION ${package_doc}
 add_custom_target(package_files ALL DEPENDS ${man_pages} "${icon_theme}/256x256/apps/${package_name}.png" "${package_build}/changelog.gz")
 
 # Debian ships binaries without symbol tables or the compiler's notes; the bundles are copied
-# as folders, so their modules are stripped here together with the programs.
+# as folders, so their modules are stripped here together with the programs, by the strip of the
+# toolchain (a cross build's is the target's).
+package_install(CODE "set(package_strip \"${CMAKE_STRIP}\")")
 package_install(CODE [[
     file(GLOB_RECURSE binaries
         "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/bin/*"
         "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/lib/*.so"
         "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/lib/*.clap")
     foreach(binary IN LISTS binaries)
-        execute_process(COMMAND strip --strip-unneeded --remove-section=.comment --remove-section=.note "${binary}"
+        execute_process(COMMAND "${package_strip}" --strip-unneeded --remove-section=.comment --remove-section=.note "${binary}"
                         RESULT_VARIABLE failed)
         if(failed)
             message(FATAL_ERROR "strip failed on ${binary}")
@@ -142,6 +144,13 @@ set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${FERROVOX_COMPANY_WEBSITE}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The package is for the architecture the build compiles for, which a cross build's is not the
+# machine's; dpkg-shlibdeps then looks the programs' libraries up among that architecture's
+# (/usr/lib/aarch64-linux-gnu for arm64).
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${FERROVOX_DEB_ARCHITECTURE})
+set(cpack_environment "${package_build}/cpack_environment.cmake")
+file(WRITE "${cpack_environment}" "set(ENV{DEB_HOST_ARCH} ${FERROVOX_DEB_ARCHITECTURE})\n")
+set(CPACK_PROJECT_CONFIG_FILE "${cpack_environment}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "push-pull tube compressor and limiter (LV2, VST3, CLAP, standalone)")
 # CPack puts the summary above this as the synopsis line.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Ferrovox by Quillmore models a push-pull tube compressor and limiter: an input

@@ -1,8 +1,21 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the tests and the tools need.
 # Idempotent and non-interactive: safe to run on every build.
-# usage: setup.sh [--tests]   --tests adds what only the tests use (never needed to build)
+# usage: setup.sh [--tests] [--arm64]
+#   --tests   adds what only the tests use (never needed to build)
+#   --arm64   adds the 64-bit ARM cross build: Debian's cross compiler, the arm64 libraries of
+#             Debian's multiarch, and qemu-user registered with the kernel for aarch64 programs
 set -euo pipefail
+
+tests=0
+arm64=0
+for option in "$@"; do
+  case "$option" in
+    --tests) tests=1 ;;
+    --arm64) arm64=1 ;;
+    *) echo "usage: $0 [--tests] [--arm64]" >&2; exit 2 ;;
+  esac
+done
 
 packages=(
   # toolchain
@@ -36,7 +49,7 @@ packages=(
   nsis wine64
 )
 
-if [ "${1:-}" = --tests ]; then
+if [ "$tests" = 1 ]; then
   packages+=(
     # a real host's own plug-in scanner run on our CLAP (Debian's Qtractor is built with CLAP)
     qtractor
@@ -45,17 +58,49 @@ if [ "${1:-}" = --tests ]; then
   )
 fi
 
+sudo_cmd=""
+[ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
+
+if [ "$arm64" = 1 ]; then
+  packages+=(
+    # the cross compiler, and qemu-user for the build's own aarch64 programs and the tests
+    g++-aarch64-linux-gnu qemu-user-static binfmt-support
+  )
+  # The build's libraries for arm64, the same as above: the framework's system libraries, the
+  # codecs, lilv and libsndfile for lv2-render, GoogleTest and Google Benchmark.
+  for p in libc6-dev libstdc++-12-dev \
+           libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev \
+           libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev \
+           libxrandr-dev libxrender-dev libgl-dev libpng-dev libjpeg-dev zlib1g-dev \
+           libflac-dev libvorbis-dev libogg-dev \
+           liblilv-dev lv2-dev libsndfile1-dev \
+           libgtest-dev libgmock-dev libbenchmark-dev; do
+    packages+=("$p:arm64")
+  done
+  # The arm64 packages are then missing, so the update below fetches their lists.
+  dpkg --print-foreign-architectures | grep -qx arm64 || $sudo_cmd dpkg --add-architecture arm64
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 
 if [ ${#missing[@]} -gt 0 ]; then
-  sudo_cmd=""
-  [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
   export DEBIAN_FRONTEND=noninteractive
   # jackd2 asks about real-time priority; answer for it.
   echo "jackd2 jackd/tweak_rt_limits boolean false" | $sudo_cmd debconf-set-selections
   $sudo_cmd apt-get update -qq
   $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# aarch64 programs run through qemu: the kernel hands them to it once binfmt_misc is mounted and
+# the format registered (no service starts binfmt-support on a machine without systemd running).
+if [ "$arm64" = 1 ]; then
+  if [ ! -e /proc/sys/fs/binfmt_misc/register ]; then
+    $sudo_cmd mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
+  fi
+  if [ ! -e /proc/sys/fs/binfmt_misc/qemu-aarch64 ]; then
+    $sudo_cmd update-binfmts --enable qemu-aarch64
+  fi
 fi

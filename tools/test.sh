@@ -3,7 +3,7 @@
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
-bash "$repo_root/tools/setup.sh" --tests
+bash "$repo_root/tools/setup.sh" --tests --arm64
 
 # Tests that need a display start their own virtual one. Everything else must never reach for
 # a display that another test's server may own for a moment and then take away.
@@ -24,6 +24,12 @@ ctest --test-dir "$windows_build_dir" -L windows --output-on-failure --timeout 9
 # alone, with its own tests against a small product of its own.
 preset_source="$repo_root/shared" configure_and_build tests
 preset_source="$repo_root/shared" run_tests tests
+
+# The 64-bit ARM cross build, its tests run under qemu-user (label arm64): the engine's, the
+# library's lane and denormal tests, the renderer's bytes against the native renderer's, the
+# package and the validator on its plug-ins, the package against the native one.
+configure_and_build arm64
+run_tests arm64
 
 # The sanitizer builds and their tests, then the fuzz targets' seeds and a short fuzzing run.
 bash "$repo_root/tools/sanitize.sh"

@@ -9,6 +9,7 @@
 
 #include "PeerHost.h"
 #include "bench/RunOptions.h"
+#include "shared/dsp/DenormalMode.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,10 +21,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-#if defined(__SSE__) || defined(__x86_64__)
-#include <xmmintrin.h>
-#endif
 
 namespace
 {
@@ -209,7 +206,7 @@ void findPlugins()
 {
     if (std::getenv ("LV2_PATH") != nullptr)
         return;
-    const std::string path = std::string (FERROVOX_LV2_BUNDLE_PARENT) + ":/usr/lib/lv2:/usr/lib/x86_64-linux-gnu/lv2:/usr/local/lib/lv2";
+    const std::string path = std::string (FERROVOX_LV2_BUNDLE_PARENT) + ":/usr/lib/lv2:/usr/lib/" + FERROVOX_MULTIARCH + "/lv2:/usr/local/lib/lv2";
     setenv ("LV2_PATH", path.c_str(), 1);
 }
 } // namespace
@@ -218,10 +215,8 @@ int main (int argc, char** argv)
 {
     const auto options = Quill::Bench::parseRunOptions (argc, argv, { 10.0, 5, {} }, "--csv", "peers_benchmark [--seconds N] [--repeat N] [--csv FILE]");
     findPlugins();
-#if defined(__SSE__) || defined(__x86_64__)
-    // Flush-to-zero and denormals-are-zero, as hosts set them on their audio threads.
-    _mm_setcsr (_mm_getcsr() | 0x8040);
-#endif
+    // Denormals flushed, as hosts set it on their audio threads (MXCSR on x86, FPCR on ARM).
+    const Quill::DSP::DenormalMode flushToZero (true);
     const auto programme = makeProgramme (options.seconds);
 
     std::vector<Row> rows;

@@ -3,10 +3,17 @@
 # system see it. `build` makes it and unpacks it into a scratch root (the fixture the other
 # steps need); each other step checks one thing of what was unpacked.
 # Usage: package_test.sh STEP BUILD_DIR WORK_DIR
+# The environment names what the build compiles for: FERROVOX_PACKAGE_TRIPLET, its multiarch
+# triplet (x86_64-linux-gnu, aarch64-linux-gnu); and for a cross build, FERROVOX_NATIVE_BUILD_DIR,
+# the machine's own build of the same sources, whose package the step same-as-native compares.
 set -euo pipefail
 step="$1"
 build="$2"
 work="$3"
+triplet="${FERROVOX_PACKAGE_TRIPLET:?the multiarch triplet of the build}"
+# Debian's name of the architecture, and the VST3 bundle's folder of it (the processor's name).
+architecture=$(dpkg-architecture -t "$triplet" -qDEB_HOST_ARCH 2>/dev/null)
+vst3_folder="${triplet%%-*}-linux"
 deb="$work/ferrovox.deb"
 root="$work/root"
 lv2_uri="https://www.quillmore.com/plugins/ferrovox"
@@ -31,7 +38,7 @@ case "$step" in
   contents)
     version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")
     declare -A expected_fields=(
-      [Package]=ferrovox [Version]="$version" [Architecture]="$(dpkg --print-architecture)"
+      [Package]=ferrovox [Version]="$version" [Architecture]="$architecture"
       [Section]=sound [Maintainer]="Quillmore <support@quillmore.com>"
     )
     for field in "${!expected_fields[@]}"; do
@@ -47,7 +54,7 @@ case "$step" in
 
     expected_files=(
       /usr/lib/lv2/Ferrovox.lv2/manifest.ttl /usr/lib/lv2/Ferrovox.lv2/dsp.ttl /usr/lib/lv2/Ferrovox.lv2/libFerrovox.so
-      /usr/lib/vst3/Ferrovox.vst3/Contents/x86_64-linux/Ferrovox.so
+      "/usr/lib/vst3/Ferrovox.vst3/Contents/$vst3_folder/Ferrovox.so"
       /usr/lib/clap/Quillmore/Ferrovox.clap
       /usr/bin/Ferrovox /usr/bin/ferrovox-render /usr/bin/lv2-render /usr/bin/quill-validate
       /usr/share/doc/ferrovox/Ferrovox.pdf /usr/share/doc/ferrovox/copyright /usr/share/doc/ferrovox/changelog.gz
@@ -73,6 +80,46 @@ case "$step" in
         "$root/usr/share/icons/hicolor/${size}x${size}/apps/ferrovox.png" || fail "the ${size}px icon is not ${size}x${size}"
     done
     echo "$(wc -l <<<"$listed") files, fields and dependencies as expected"
+    ;;
+
+  same-as-native)
+    # The native build's package, made afresh beside this one, holds the same files: the same
+    # paths (the VST3 module in its architecture's folder), every file that is no program or
+    # plug-in module byte for byte (manual, manual pages, icons, the LV2 bundle's data), the
+    # same fields but for the architecture and the size, the same packages depended on.
+    native="${FERROVOX_NATIVE_BUILD_DIR:?the native build folder}"
+    native_work="$work/native"
+    bash "$0" build "$native" "$native_work" > /dev/null
+    native_deb="$native_work/ferrovox.deb"
+    native_folder="$(dpkg-architecture -qDEB_BUILD_GNU_CPU)-linux"
+    files() { dpkg-deb --fsys-tarfile "$1" | tar -t | sed -e 's|^\./|/|' | grep -v '/$' | sort; }
+    differences=$(diff <(files "$native_deb" | sed "s|/Contents/$native_folder/|/Contents/$vst3_folder/|" | sort) <(files "$deb")) \
+      || fail "the file lists differ (< $(dpkg-deb --field "$native_deb" Architecture), > $architecture):"$'\n'"$differences"
+    # How file(1) names the machine of an ELF file of this architecture.
+    case "$architecture" in
+      arm64) machine='ARM aarch64' ;;
+      amd64) machine='x86-64' ;;
+      *) fail "no machine name known for $architecture" ;;
+    esac
+    programs=0
+    while read -r path; do
+      if file -b "$root$path" | grep -q '^ELF'; then
+        file -b "$root$path" | grep -q "$machine" || fail "$path is not built for $architecture: $(file -b "$root$path")"
+        programs=$((programs + 1))
+      else
+        native_path="${path/\/Contents\/$vst3_folder\//\/Contents\/$native_folder\/}"
+        cmp -s "$native_work/root$native_path" "$root$path" || fail "$path differs from the native package's"
+      fi
+    done < <(files "$deb")
+    for field in Package Version Section Priority Maintainer Homepage Description; do
+      [ "$(dpkg-deb --field "$native_deb" "$field")" = "$(control "$field")" ] || fail "the field $field differs from the native package's"
+    done
+    packages() { dpkg-deb --field "$1" Depends | tr ',' '\n' | sed -e 's/ *(.*//' -e 's/^ *//' | sort; }
+    differences=$(diff <(packages "$native_deb") <(packages "$deb")) \
+      || fail "the packages depended on differ:"$'\n'"$differences"
+    echo "the same $(files "$deb" | wc -l) files as the $(dpkg-deb --field "$native_deb" Architecture) package ($programs programs and modules for $architecture, the others byte for byte)"
+    echo "Depends ($architecture): $(control Depends)"
+    echo "Depends ($(dpkg-deb --field "$native_deb" Architecture)): $(dpkg-deb --field "$native_deb" Depends)"
     ;;
 
   lv2ls)
