@@ -95,12 +95,16 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # aarch64 programs run through qemu: the kernel hands them to it once binfmt_misc is mounted and
-# the format registered (no service starts binfmt-support on a machine without systemd running).
+# the format registered (no service starts binfmt-support on a machine without systemd running,
+# and qemu's package leaves the format out of binfmt-support's list when binfmt-support is
+# configured after it).
 if [ "$arm64" = 1 ]; then
   if [ ! -e /proc/sys/fs/binfmt_misc/register ]; then
     $sudo_cmd mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
   fi
   if [ ! -e /proc/sys/fs/binfmt_misc/qemu-aarch64 ]; then
-    $sudo_cmd update-binfmts --enable qemu-aarch64
+    # Importing the format also registers it.
+    [ -e /var/lib/binfmts/qemu-aarch64 ] || $sudo_cmd update-binfmts --import qemu-aarch64
+    [ -e /proc/sys/fs/binfmt_misc/qemu-aarch64 ] || $sudo_cmd update-binfmts --enable qemu-aarch64
   fi
 fi
