@@ -43,5 +43,6 @@ add_compile_definitions(_USE_MATH_DEFINES)
 # Every test of this build checks a Windows program (under Wine).
 set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY LABELS windows)
 
-# Release programs and plug-ins without their symbol tables, a third of their size.
+# Release programs and plug-ins without their symbol tables (a fifth of their size; the rest is
+# mostly the artwork).
 add_link_options($<$<CONFIG:Release>:-s>)

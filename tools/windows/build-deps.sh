@@ -59,8 +59,7 @@ ensure_deb_src() {
 
 # Versions apt offers for a source package, newest first.
 source_versions() {
-  apt-cache showsrc --only-source "$1" | awk '/^Version:/{print $2}' |
-    sort -u | while read -r v; do echo "$v"; done | sort -r -V
+  apt-cache showsrc --only-source "$1" | awk '/^Version:/{print $2}' | sort -u -r -V
 }
 
 ensure_deb_src
