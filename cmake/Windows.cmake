@@ -9,7 +9,7 @@ if(NOT FERROVOX_MINGW_DEPS)
     message(FATAL_ERROR "The Windows build needs FERROVOX_MINGW_DEPS, the folder tools/windows/build-deps.sh prints")
 endif()
 
-# The framework's own CMake makes this target on Linux only; JuceHost.cmake and the plug-in use it.
+# The framework's own CMake makes this target on Linux only; quill_framework uses it.
 _juce_create_pkgconfig_target(JUCE_IMG_LINUX_DEPS REQUIRED libpng libjpeg zlib)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(QUILL_WINDOWS_ZLIB REQUIRED IMPORTED_TARGET zlib)

@@ -28,7 +28,7 @@ esac
 bash "$repo_root/tools/setup.sh"
 configure_and_build release
 if [ "${1:-}" = --windows ]; then
-  configure_windows_build "$windows_build_dir"
+  configure_windows_build
   cmake --build "$windows_build_dir" -j "$jobs" --target windows_release
 fi
 # Per-user: hosts scan ~/.vst3 and ~/.lv2; programs and the manual go under ~/.local.

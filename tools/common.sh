@@ -47,21 +47,18 @@ run_tests() {
   (cd "${preset_source:-$repo_root}" && ctest --preset "$preset" -j "$jobs" "$@")
 }
 
-# The Windows release, cross-built with MinGW-w64 (cmake/toolchains/mingw-w64-x86_64.cmake) against
-# the libraries tools/windows/build-deps.sh builds once per machine. Its tests run under Wine and
-# compare with the Linux build in $build_dir, whose manual the release ships.
-windows_build_dir="${FERROVOX_WINDOWS_BUILD_DIR:-$repo_root/build-windows}"
+# The Windows release, cross-built with MinGW-w64 (preset windows) against the libraries
+# tools/windows/build-deps.sh builds once per machine. Its tests run under Wine and compare with
+# the Linux build in $build_dir, whose manual the release ships.
+windows_build_dir=$(preset_binary_dir windows)
 
+# configure_windows_build [CMAKE ARGUMENTS...]: the libraries first, then the preset.
 configure_windows_build() {
-  local dir="$1"; shift
   local deps
   deps=$(bash "$repo_root/tools/windows/build-deps.sh" | tail -1)
   # What pkg-config found is cached: new libraries need a fresh configuration (ccache keeps the objects).
   local fresh=()
-  [ -f "$dir/CMakeCache.txt" ] && [ "$(cat "$dir/mingw-deps" 2>/dev/null)" != "$deps" ] && fresh=(--fresh)
-  cmake "${fresh[@]}" -S "$repo_root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    --toolchain "$repo_root/cmake/toolchains/mingw-w64-x86_64.cmake" -DFERROVOX_MINGW_DEPS="$deps" \
-    -DFERROVOX_BUILD_BENCHMARKS=OFF -DFERROVOX_BUILD_MANUAL=OFF \
-    -DFERROVOX_LINUX_BUILD_DIR="$build_dir" -DFERROVOX_MANUAL_PDF="$build_dir/docs/manual/Ferrovox.pdf" "$@"
-  echo "$deps" >"$dir/mingw-deps"
+  [ -f "$windows_build_dir/CMakeCache.txt" ] && [ "$(cat "$windows_build_dir/mingw-deps" 2>/dev/null)" != "$deps" ] && fresh=(--fresh)
+  (cd "$repo_root" && cmake --preset windows "${fresh[@]}" -DFERROVOX_MINGW_DEPS="$deps" "$@")
+  echo "$deps" >"$windows_build_dir/mingw-deps"
 }

@@ -16,9 +16,9 @@ bash "$repo_root/tools/check_style.sh" "$build_dir"
 run_tests release
 
 # The Windows release, cross-built, and its tests under Wine, against the Linux build above.
-configure_windows_build "$windows_build_dir"
-cmake --build "$windows_build_dir" -j "$jobs" --target all windows_release
-ctest --test-dir "$windows_build_dir" -L windows --output-on-failure --timeout 900 -j "$jobs"
+configure_windows_build
+cmake --build --preset windows -j "$jobs"
+run_tests windows
 
 # The family library on its own, as another product would take it: configured from shared/
 # alone, with its own tests against a small product of its own.
