@@ -18,20 +18,24 @@ namespace Quill
 class EngineControls
 {
 public:
-    // Smoothed slots; the two side-chain filters take five slots each (b0, b1, a1, b2, a2).
+    // A side-chain filter glides its coefficients (b0, b1, a1, b2, a2), one slot each.
+    static constexpr std::size_t filterSlots = sizeof (CoefficientSet) / sizeof (double);
+
+    // The smoothed values in slot order, each starting where the one before ends: a value takes
+    // one slot, a filter filterSlots.
     enum Slot : std::size_t
     {
         power = 0,
-        inputGain = 1,
-        stereoLink = 2,
-        thresholdGain = 3,
-        limitBias = 4,
-        makeUpGain = 5,
-        mix = 6,
-        scHighPass = 7,
-        scLowPass = 12,
-        listen = 17,
-        numSlots = 18
+        inputGain = power + 1,
+        stereoLink = inputGain + 1,
+        thresholdGain = stereoLink + 1,
+        limitBias = thresholdGain + 1,
+        makeUpGain = limitBias + 1,
+        mix = makeUpGain + 1,
+        scHighPass = mix + 1,
+        scLowPass = scHighPass + filterSlots,
+        listen = scLowPass + filterSlots,
+        numSlots = listen + 1
     };
 
     using Smoother = DSP::ControlSmoother<numSlots>;

@@ -78,19 +78,19 @@ namespace U = ControlUnits;
 namespace Row = ControlRows;
 
 inline constexpr std::array<ControlInfo, numControls> controlTable { {
-    Row::choice (Control::power, "Power", 1.0f, { "Off", "On" }),
-    Row::choice (Control::mode, "Mode", 0.0f, { "Comp", "Lim" }),
-    Row::choice (Control::link, "Link", 1.0f, { "DualM", "Stereo" }),
-    Row::continuous (Control::input, "Input", ControlKind::linear, 0.5f, " dB", 2, 1.0, U::gainDecibels, U::gainFromDecibels, false, true),
-    Row::continuous (Control::makeUp, "MakeUp", ControlKind::linear, 0.5f, " dB", 2, 1.0, U::gainDecibels, U::gainFromDecibels, false, true),
-    Row::continuous (Control::thresh, "Thresh", ControlKind::linear, 1.0f, " dB", 2, 1.0, U::thresholdDecibels, U::thresholdFromDecibels),
-    Row::continuous (Control::attack, "Attack", ControlKind::logarithmic, 0.5f, " ms", 1, 1000.0, U::attackSeconds, U::attackFromSeconds),
-    Row::continuous (Control::release, "Release", ControlKind::logarithmic, 0.5f, " s", 2, 1.0, U::releaseSeconds, U::releaseFromSeconds),
-    Row::continuous (Control::mix, "Mix", ControlKind::percentage, 1.0f, " %", 2, 1.0, U::mixPercent, U::mixFromPercent),
-    Row::continuous (Control::scHigh, "SC High", ControlKind::logarithmic, 0.0f, " Hz", 2, 1.0, U::scHighHertz, U::scHighFromHertz, true),
-    Row::continuous (Control::scLow, "SC Low", ControlKind::logarithmic, 1.0f, " Hz", 2, 1.0, U::scLowHertz, U::scLowFromHertz, true),
-    Row::choice (Control::scListen, "SC Listen", 0.0f, { "Off", "On" }),
-    Row::choice (Control::vuMode, "VU Mode", 1.0f, { "In", "GR", "Out" }),
+    Row::choice (Control::power, "Power", { "Off", "On" }).byDefault (1.0f),
+    Row::choice (Control::mode, "Mode", { "Comp", "Lim" }).byDefault (0.0f),
+    Row::choice (Control::link, "Link", { "DualM", "Stereo" }).byDefault (1.0f),
+    Row::continuous (Control::input, "Input", ControlKind::linear, U::gainDecibels, U::gainFromDecibels).byDefault (0.5f).unit (" dB").decimalsShown (2).movingAnotherControl(),
+    Row::continuous (Control::makeUp, "MakeUp", ControlKind::linear, U::gainDecibels, U::gainFromDecibels).byDefault (0.5f).unit (" dB").decimalsShown (2).movingAnotherControl(),
+    Row::continuous (Control::thresh, "Thresh", ControlKind::linear, U::thresholdDecibels, U::thresholdFromDecibels).byDefault (1.0f).unit (" dB").decimalsShown (2),
+    Row::continuous (Control::attack, "Attack", ControlKind::logarithmic, U::attackSeconds, U::attackFromSeconds).byDefault (0.5f).unit (" ms").decimalsShown (1).shownTimes (1000.0),
+    Row::continuous (Control::release, "Release", ControlKind::logarithmic, U::releaseSeconds, U::releaseFromSeconds).byDefault (0.5f).unit (" s").decimalsShown (2),
+    Row::continuous (Control::mix, "Mix", ControlKind::percentage, U::mixPercent, U::mixFromPercent).byDefault (1.0f).unit (" %").decimalsShown (2),
+    Row::continuous (Control::scHigh, "SC High", ControlKind::logarithmic, U::scHighHertz, U::scHighFromHertz).byDefault (0.0f).unit (" Hz").decimalsShown (2).acceptingKilo(),
+    Row::continuous (Control::scLow, "SC Low", ControlKind::logarithmic, U::scLowHertz, U::scLowFromHertz).byDefault (1.0f).unit (" Hz").decimalsShown (2).acceptingKilo(),
+    Row::choice (Control::scListen, "SC Listen", { "Off", "On" }).byDefault (0.0f),
+    Row::choice (Control::vuMode, "VU Mode", { "In", "GR", "Out" }).byDefault (1.0f),
 } };
 
 constexpr const ControlInfo& infoFor (Control c) noexcept { return rowOf (controlTable, c); }

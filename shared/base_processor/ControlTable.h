@@ -54,31 +54,57 @@ struct ControlDescription
     bool isMeta;          // moving it moves another control (a parameter link)
 };
 
-// One row of a product's table.
+// One row of a product's table: ControlRows::choice or ControlRows::continuous make it, and
+// what the row sets is named where it is set (C++17 has no designated initialisers):
+//
+//     ControlRows::continuous (Control::attack, "Attack", ControlKind::logarithmic, attackSeconds, attackFromSeconds)
+//         .byDefault (0.5f).unit (" ms").decimalsShown (1).shownTimes (1000.0)
 template <typename Control>
 struct ControlRow : ControlDescription
 {
     Control control;
+
+    // The normalised default, or the choice index.
+    constexpr ControlRow byDefault (float value) const { return with (&ControlDescription::defaultValue, value); }
+    // The unit's text after the number, and how many decimals the number shows.
+    constexpr ControlRow unit (const char* text) const { return with (&ControlDescription::suffix, text); }
+    constexpr ControlRow decimalsShown (int count) const { return with (&ControlDescription::decimals, count); }
+    // The quantity shown per unit (1000 for milliseconds of a time in seconds); 1 unless set.
+    constexpr ControlRow shownTimes (double scale) const { return with (&ControlDescription::textScale, scale); }
+    // "2.4k" reads as 2400.
+    constexpr ControlRow acceptingKilo() const { return with (&ControlDescription::allowKiloSuffix, true); }
+    // Moving it moves another control (a parameter link).
+    constexpr ControlRow movingAnotherControl() const { return with (&ControlDescription::isMeta, true); }
+
+private:
+    template <typename Field, typename Value>
+    constexpr ControlRow with (Field ControlDescription::*field, Value value) const
+    {
+        ControlRow row = *this;
+        row.*field = value;
+        return row;
+    }
 };
 
 namespace ControlRows
 {
+// A choice among `names`; its default is the first unless byDefault names another index.
 template <typename Control, std::size_t N>
-constexpr ControlRow<Control> choice (Control c, std::string_view id, float defaultIndex, const char* const (&names)[N])
+constexpr ControlRow<Control> choice (Control c, std::string_view id, const char* const (&names)[N])
 {
     static_assert (N >= 2 && N <= (std::size_t) ControlDescription::maxChoices);
     std::array<const char*, ControlDescription::maxChoices> list {};
     for (std::size_t i = 0; i < N; ++i)
         list[i] = names[i];
-    return { { id, ControlKind::choice, defaultIndex, list, (int) N, "", 0, 1.0, nullptr, nullptr, false, false }, c };
+    return { { id, ControlKind::choice, 0.0f, list, (int) N, "", 0, 1.0, nullptr, nullptr, false, false }, c };
 }
 
+// A continuous control and the conversions between its normalised value and its unit; the
+// rest (default, unit text, decimals) follows by name.
 template <typename Control>
-constexpr ControlRow<Control> continuous (Control c, std::string_view id, ControlKind kind, float defaultValue, const char* suffix,
-                                          int decimals, double textScale, double (*toUnit) (float), double (*fromUnit) (double),
-                                          bool allowKilo = false, bool isMeta = false)
+constexpr ControlRow<Control> continuous (Control c, std::string_view id, ControlKind kind, double (*toUnit) (float), double (*fromUnit) (double))
 {
-    return { { id, kind, defaultValue, {}, 0, suffix, decimals, textScale, toUnit, fromUnit, allowKilo, isMeta }, c };
+    return { { id, kind, 0.0f, {}, 0, "", 0, 1.0, toUnit, fromUnit, false, false }, c };
 }
 } // namespace ControlRows
 

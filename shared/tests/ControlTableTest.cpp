@@ -23,9 +23,9 @@ double levelFromDecibels (double dB) { return (dB + 30.0) / 40.0; }
 namespace Row = Quill::ControlRows;
 
 constexpr std::array<Quill::ControlRow<Control>, 3> table { {
-    Row::continuous (Control::level, "Level", Quill::ControlKind::linear, 0.75f, " dB", 1, 1.0, levelDecibels, levelFromDecibels),
-    Row::choice (Control::colour, "Colour", 2.0f, { "Red", "Green", "Blue", "Grey", "Black" }),
-    Row::choice (Control::range, "Range", 1.0f, { "Low", "High" }),
+    Row::continuous (Control::level, "Level", Quill::ControlKind::linear, levelDecibels, levelFromDecibels).byDefault (0.75f).unit (" dB").decimalsShown (1),
+    Row::choice (Control::colour, "Colour", { "Red", "Green", "Blue", "Grey", "Black" }).byDefault (2.0f),
+    Row::choice (Control::range, "Range", { "Low", "High" }).byDefault (1.0f),
 } };
 
 using Program = Quill::ProgramRow<Control, 3>;
@@ -78,6 +78,25 @@ TEST (ControlTable, ContinuousRowsKeepTheirTextAndConversions)
     EXPECT_EQ (level.fromUnit (-20.0), 0.25);
     EXPECT_FALSE (level.allowKiloSuffix);
     EXPECT_FALSE (level.isMeta);
+}
+
+// Each named field lands in its own place and leaves the others as the plain row has them.
+TEST (ControlTable, NamedFieldsLandWhereTheyAreNamed)
+{
+    constexpr auto plainRow = Row::continuous (Control::level, "Level", Quill::ControlKind::linear, levelDecibels, levelFromDecibels);
+    static_assert (plainRow.defaultValue == 0.0f && plainRow.decimals == 0 && plainRow.textScale == 1.0);
+    static_assert (! plainRow.allowKiloSuffix && ! plainRow.isMeta);
+
+    constexpr auto row = plainRow.byDefault (0.25f).unit (" ms").decimalsShown (3).shownTimes (1000.0).acceptingKilo().movingAnotherControl();
+    static_assert (row.defaultValue == 0.25f && row.decimals == 3 && row.textScale == 1000.0);
+    static_assert (row.allowKiloSuffix && row.isMeta);
+    static_assert (row.toUnit == plainRow.toUnit && row.fromUnit == plainRow.fromUnit && row.control == Control::level);
+    EXPECT_EQ (std::string (row.suffix), " ms");
+    EXPECT_EQ (std::string (plainRow.suffix), "");
+
+    constexpr auto range = Row::choice (Control::range, "Range", { "Low", "High" });
+    static_assert (range.defaultValue == 0.0f, "a choice starts at its first unless told");
+    static_assert (range.byDefault (1.0f).defaultValue == 1.0f && range.byDefault (1.0f).numChoices == 2);
 }
 
 TEST (ControlTable, NormalisedValueOfAChoiceIsItsIndexOverTheLastIndex)

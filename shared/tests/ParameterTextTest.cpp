@@ -117,10 +117,8 @@ double fromHertz (double hz) { return std::log (hz / 100.0) / std::log (100.0); 
 double seconds (float v) { return 0.5 * (double) v; }
 double fromSeconds (double s) { return s / 0.5; }
 
-const Quill::ControlDescription frequency = Quill::ControlRows::continuous (
-    0, "Frequency", Quill::ControlKind::logarithmic, 0.5f, " Hz", 2, 1.0, hertz, fromHertz, true);
-const Quill::ControlDescription delay = Quill::ControlRows::continuous (
-    0, "Delay", Quill::ControlKind::linear, 0.5f, " ms", 1, 1000.0, seconds, fromSeconds);
+const Quill::ControlDescription frequency = Quill::ControlRows::continuous (0, "Frequency", Quill::ControlKind::logarithmic, hertz, fromHertz).byDefault (0.5f).unit (" Hz").decimalsShown (2).acceptingKilo();
+const Quill::ControlDescription delay = Quill::ControlRows::continuous (0, "Delay", Quill::ControlKind::linear, seconds, fromSeconds).byDefault (0.5f).unit (" ms").decimalsShown (1).shownTimes (1000.0);
 } // namespace
 
 TEST (ParameterText, AContinuousControlShowsItsUnitScaledAndRounded)

@@ -32,9 +32,8 @@ inline double driveFromDecibels (double dB) noexcept { return (dB + 12.0) / 24.0
 using ControlInfo = Quill::ControlRow<Control>;
 
 inline constexpr std::array<ControlInfo, numControls> controlTable { {
-    Quill::ControlRows::continuous (Control::drive, "Drive", Quill::ControlKind::linear, 0.5f, " dB", 2, 1.0,
-                                    Units::driveDecibels, Units::driveFromDecibels, false, true),
-    Quill::ControlRows::choice (Control::shape, "Shape", 1.0f, { "Soft", "Hard", "Fold" }),
+    Quill::ControlRows::continuous (Control::drive, "Drive", Quill::ControlKind::linear, Units::driveDecibels, Units::driveFromDecibels).byDefault (0.5f).unit (" dB").decimalsShown (2).movingAnotherControl(),
+    Quill::ControlRows::choice (Control::shape, "Shape", { "Soft", "Hard", "Fold" }).byDefault (1.0f),
 } };
 static_assert (Quill::isInIndexOrder (controlTable));
 
