@@ -11,16 +11,11 @@ namespace Quill
 
 namespace
 {
-using DSP::Vec2;
-
 // Lanes of group g from per-channel values.
 template <typename Lane, typename Sample>
 inline Lane inputLanes (const Sample* const* inputs, int g, int n) noexcept
 {
-    if constexpr (std::is_same_v<Lane, Vec2>)
-        return Vec2 { finiteOrZero ((double) inputs[2 * g][n]), finiteOrZero ((double) inputs[2 * g + 1][n]) };
-    else
-        return finiteOrZero ((double) inputs[g][n]);
+    return DSP::lanesOf<Lane> ([&] (int i) { return finiteOrZero ((double) inputs[g * DSP::laneCount<Lane> + i][n]); });
 }
 } // namespace
 
@@ -126,8 +121,8 @@ void FerrovoxDsp::processChunk (int length, const Sample* const* inputs, Sample*
     switch (parts.channels)
     {
         case 1: processChunkFor<double, 1> (length, inputs, outputs, start); break;
-        case 2: processChunkFor<Vec2, 1> (length, inputs, outputs, start); break;
-        default: processChunkFor<double, 0> (length, inputs, outputs, start); break;
+        case 2: processChunkFor<DSP::Vec2, 1> (length, inputs, outputs, start); break;
+        default: processChunkFor<double, anyGroupCount> (length, inputs, outputs, start); break;
     }
 }
 
@@ -138,9 +133,7 @@ void FerrovoxDsp::processChunkFor (int length, const Sample* const* inputs, Samp
     const int groups = parts.loop.groupsOf<Groups> (width);
     const int factor = parts.factor;
 
-    TubeLoopState<Lane> state[Groups > 0 ? Groups : maxChannels];
-    for (int g = 0; g < groups; ++g)
-        state[g] = parts.loop.load<Lane> (g);
+    TubeLoop::Held<Lane, Groups> state (parts.loop);
     parts.downsampler.beginChunk();
     prepareSample<Lane, Groups> (0, inputs, start);
 
@@ -151,7 +144,7 @@ void FerrovoxDsp::processChunkFor (int length, const Sample* const* inputs, Samp
         double gainReduction = VuNeedle::gainReductionRest;
         for (int p = 0; p < factor; ++p)
         {
-            const double gMin = parts.loop.runInstant<Lane, Groups> (controls, chunk.up[(std::size_t) s], p, state,
+            const double gMin = parts.loop.runInstant<Lane, Groups> (controls, chunk.up[(std::size_t) s], p, state.data(),
                                                                      parts.downsampler.instant (s * factor + p).data());
             gainReduction = std::min (gainReduction, VuNeedle::gainReductionRest * gMin);
             // Sample s's decimation reads the stage output up to the previous sample's last phase.
@@ -164,8 +157,6 @@ void FerrovoxDsp::processChunkFor (int length, const Sample* const* inputs, Samp
         finishSample<Lane, Groups> (s, decimated, gainReduction, outputs, start);
     }
 
-    for (int g = 0; g < groups; ++g)
-        parts.loop.store (state[g], g);
     parts.controls.setCurrent (chunk.controls[(std::size_t) (length - 1)]);
     parts.downsampler.endChunk (length);
 }
@@ -190,45 +181,15 @@ void FerrovoxDsp::prepareSample (int s, const Sample* const* inputs, int start) 
         const Lane x = inputLanes<Lane> (inputs, g, start + s);
         Lane dry;
         for (int i = 0; i < width; ++i)
-        {
-            const double delayed = parts.dryDelay.process (g * width + i, DSP::lane (x, i));
-            if constexpr (std::is_same_v<Lane, Vec2>)
-                dry[i] = delayed;
-            else
-                dry = delayed;
-        }
+            DSP::setLane (dry, i, parts.dryDelay.process (g * width + i, DSP::lane (x, i)));
         DSP::store (chunk.dry[n].data() + g * width, dry);
         for (int i = 0; i < width; ++i)
             inSum += DSP::lane (dry, i) * scale;
 
-        const Lane y = parts.inputStage.process<Lane> (x, g * width) * DSP::splat<Lane> (SaturationStage::inputScale);
-        if constexpr (std::is_same_v<Lane, Vec2>)
-        {
-            if (parts.upsampler.usesPairHistory())
-            {
-                parts.upsampler.writePair (y);
-                continue;
-            }
-        }
-        for (int i = 0; i < width; ++i)
-            parts.upsampler.write (g * width + i, DSP::lane (y, i));
+        parts.upsampler.write (g * width, parts.inputStage.process<Lane> (x, g * width) * DSP::splat<Lane> (SaturationStage::inputScale));
     }
     chunk.inputReading[n] = inSum;
-
-    if constexpr (std::is_same_v<Lane, Vec2>)
-    {
-        if (parts.upsampler.usesPairHistory())
-        {
-            // Without oversampling only the first phase is needed: both channels in one sum.
-            const Vec2 sum = parts.upsampler.interpolatePair();
-            chunk.up[n][0][0] = sum[0];
-            chunk.up[n][1][0] = sum[1];
-            return;
-        }
-    }
-
-    for (int ch = 0; ch < parts.channels; ++ch)
-        parts.upsampler.interpolate (ch, chunk.up[n][(std::size_t) ch].data());
+    parts.upsampler.interpolate (chunk.up[n]);
 }
 
 // The output side of one sample after decimation: the output stage, make-up, mix and power;

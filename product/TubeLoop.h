@@ -115,6 +115,25 @@ struct TubeLoopState
     Lane lowPass[2][2];
 };
 
+// Calls `visit (values...)` once for every value of the loop's state, with that value of each
+// state given (of any lane type). The state's one list of its values: a new value is added
+// here and in TubeLoopState.
+template <typename Visit, typename... States>
+void forEachValue (Visit&& visit, States&... states)
+{
+    visit (states.voltage...);
+    for (int h = 0; h < 2; ++h)
+    {
+        visit (states.interstage[h]...);
+        visit (states.detector[h]...);
+        for (int w = 0; w < 2; ++w)
+        {
+            visit (states.highPass[h][w]...);
+            visit (states.lowPass[h][w]...);
+        }
+    }
+}
+
 // Coefficients fixed by the preparation.
 struct TubeLoopCoefficients
 {
@@ -245,8 +264,11 @@ template <typename Lane>
     return out;
 }
 
+// A kernel's lane groups when their count is known only at run time: one per channel.
+constexpr int anyGroupCount = 0;
+
 // The loop of every channel: its coefficients and running state. Over a chunk the state of a
-// group of lanes is loaded into locals (registers) and stored back after.
+// group of lanes is held in locals (registers) and stored back after.
 class TubeLoop
 {
 public:
@@ -263,17 +285,42 @@ public:
     State& channel (int c) noexcept { return states[(std::size_t) c]; }
     const State& channel (int c) const noexcept { return states[(std::size_t) c]; }
 
-    template <typename Lane>
-    TubeLoopState<Lane> load (int group) const noexcept;
-    template <typename Lane>
-    void store (const TubeLoopState<Lane>& s, int group) noexcept;
-
     // Lane groups to run: fixed for a known width, else one per channel.
     template <int Groups>
     int groupsOf (int laneWidth) const noexcept
     {
-        return Groups > 0 ? Groups : numChannels / laneWidth;
+        return Groups != anyGroupCount ? Groups : numChannels / laneWidth;
     }
+
+    // Room for the lane groups.
+    template <int Groups>
+    static constexpr int maxGroups = Groups != anyGroupCount ? Groups : maxEngineChannels;
+
+    // The state of every lane group in locals while the holder lives, stored back when it goes.
+    template <typename Lane, int Groups>
+    class Held
+    {
+    public:
+        explicit Held (TubeLoop& owner) noexcept : loop (owner), groups (owner.groupsOf<Groups> (DSP::laneCount<Lane>))
+        {
+            for (int g = 0; g < groups; ++g)
+                held[g] = loop.load<Lane> (g);
+        }
+        ~Held()
+        {
+            for (int g = 0; g < groups; ++g)
+                loop.store (held[g], g);
+        }
+        Held (const Held&) = delete;
+        Held& operator= (const Held&) = delete;
+
+        TubeLoopState<Lane>* data() noexcept { return held; }
+
+    private:
+        TubeLoop& loop;
+        const int groups;
+        TubeLoopState<Lane> held[maxGroups<Groups>];
+    };
 
     // One oversampled instant of every channel from phase p of `up`: writes each channel's stage
     // output and returns the smallest tube gain; `drives`, given for single lanes, receives what
@@ -283,11 +330,10 @@ public:
                                               double* stageOutput, TubeLoopDrive<Lane>* drives = nullptr) noexcept
     {
         constexpr int width = DSP::laneCount<Lane>;
-        constexpr std::size_t maxGroups = Groups > 0 ? Groups : maxEngineChannels;
         const int groups = groupsOf<Groups> (width);
 
-        Lane halves[maxGroups][2];
-        Lane out[maxGroups];
+        Lane halves[maxGroups<Groups>][2];
+        Lane out[maxGroups<Groups>];
         double gMin = 1.0;
         double means[2] = { 0.0, 0.0 };
         for (int g = 0; g < groups; ++g)
@@ -311,13 +357,14 @@ private:
     friend struct FerrovoxDspProbe;
 
     template <typename Lane>
+    TubeLoopState<Lane> load (int group) const noexcept;
+    template <typename Lane>
+    void store (const TubeLoopState<Lane>& s, int group) noexcept;
+
+    template <typename Lane>
     static Lane phaseLanes (const PhaseRow& up, int g, int p) noexcept
     {
-        const auto i = (std::size_t) p;
-        if constexpr (std::is_same_v<Lane, DSP::Vec2>)
-            return DSP::Vec2 { up[(std::size_t) (2 * g)][i], up[(std::size_t) (2 * g + 1)][i] };
-        else
-            return up[(std::size_t) g][i];
+        return DSP::lanesOf<Lane> ([&] (int i) { return up[(std::size_t) (g * DSP::laneCount<Lane> + i)][(std::size_t) p]; });
     }
 
     // The channel mean divides by the count; for 1, 2, 4 and 8 a multiplication is exact.
@@ -333,55 +380,17 @@ private:
 template <typename Lane>
 TubeLoopState<Lane> TubeLoop::load (int g) const noexcept
 {
-    if constexpr (std::is_same_v<Lane, DSP::Vec2>)
-    {
-        const auto& a = states[(std::size_t) (2 * g)];
-        const auto& b = states[(std::size_t) (2 * g + 1)];
-        TubeLoopState<DSP::Vec2> s;
-        s.voltage = DSP::Vec2 { a.voltage, b.voltage };
-        for (int h = 0; h < 2; ++h)
-        {
-            s.interstage[h] = DSP::Vec2 { a.interstage[h], b.interstage[h] };
-            s.detector[h] = DSP::Vec2 { a.detector[h], b.detector[h] };
-            for (int w = 0; w < 2; ++w)
-            {
-                s.highPass[h][w] = DSP::Vec2 { a.highPass[h][w], b.highPass[h][w] };
-                s.lowPass[h][w] = DSP::Vec2 { a.lowPass[h][w], b.lowPass[h][w] };
-            }
-        }
-        return s;
-    }
-    else
-    {
-        return states[(std::size_t) g];
-    }
+    TubeLoopState<Lane> s {};
+    for (int i = 0; i < DSP::laneCount<Lane>; ++i)
+        forEachValue ([i] (Lane& v, const double& x) { DSP::setLane (v, i, x); }, s, states[(std::size_t) (g * DSP::laneCount<Lane> + i)]);
+    return s;
 }
 
 template <typename Lane>
 void TubeLoop::store (const TubeLoopState<Lane>& s, int g) noexcept
 {
-    if constexpr (std::is_same_v<Lane, DSP::Vec2>)
-    {
-        for (int c = 0; c < 2; ++c)
-        {
-            auto& one = states[(std::size_t) (2 * g + c)];
-            one.voltage = s.voltage[c];
-            for (int h = 0; h < 2; ++h)
-            {
-                one.interstage[h] = s.interstage[h][c];
-                one.detector[h] = s.detector[h][c];
-                for (int w = 0; w < 2; ++w)
-                {
-                    one.highPass[h][w] = s.highPass[h][w][c];
-                    one.lowPass[h][w] = s.lowPass[h][w][c];
-                }
-            }
-        }
-    }
-    else
-    {
-        states[(std::size_t) g] = s;
-    }
+    for (int i = 0; i < DSP::laneCount<Lane>; ++i)
+        forEachValue ([i] (const Lane& v, double& x) { x = DSP::lane (v, i); }, s, states[(std::size_t) (g * DSP::laneCount<Lane> + i)]);
 }
 
 } // namespace Quill

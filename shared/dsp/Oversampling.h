@@ -125,9 +125,9 @@ public:
     Lane decimate (const Rows& rows, int t, int column) const noexcept
     {
         Lane sum = splat<Lane> (0.0);
-        sum += coefficient<Lane> (0) * load<Lane> (rows[(std::size_t) (t - taps)].data() + column);
+        sum += coefficient (0, sum) * load<Lane> (rows[(std::size_t) (t - taps)].data() + column);
         for (int c = 1; c < taps; ++c)
-            sum += coefficient<Lane> (c) * load<Lane> (rows[(std::size_t) (t - c)].data() + column);
+            sum += coefficient (c, sum) * load<Lane> (rows[(std::size_t) (t - c)].data() + column);
         return sum;
     }
 
@@ -142,14 +142,9 @@ public:
     }
 
 private:
-    template <typename Lane>
-    Lane coefficient (int c) const noexcept
-    {
-        if constexpr (std::is_same_v<Lane, Vec2>)
-            return pairs[c];
-        else
-            return single[c];
-    }
+    // Tap c's coefficient in the lanes of the second argument's type (its value is not read).
+    double coefficient (int c, double) const noexcept { return single[c]; }
+    Vec2 coefficient (int c, Vec2) const noexcept { return pairs[c]; }
 
     int taps = 1;
     double single[maxDecimationTaps] {};

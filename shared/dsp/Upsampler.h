@@ -49,6 +49,35 @@ public:
         history->advance (channel);
     }
 
+    // The newest input of two channels from `first` on: into the pair's windows if they are
+    // kept side by side, else into each channel's own.
+    void write (int first, Vec2 x) noexcept
+    {
+        if (pair)
+        {
+            writePair (x);
+            return;
+        }
+        write (first, x[0]);
+        write (first + 1, x[1]);
+    }
+
+    // Once every channel's newest input is written: each channel's phases into its row of
+    // `phases` (from the pair's windows, the first phase of both), which moves the windows on.
+    template <typename PhaseRows>
+    void interpolate (PhaseRows& phases) noexcept
+    {
+        if (pair)
+        {
+            const Vec2 sum = interpolatePair();
+            phases[0][0] = sum[0];
+            phases[1][0] = sum[1];
+            return;
+        }
+        for (int ch = 0; ch < numChannels; ++ch)
+            interpolate (ch, phases[(std::size_t) ch].data());
+    }
+
     // Both channels' newest input, then the first phase of both (written twice, so that every
     // tap window reads straight through).
     void writePair (Vec2 x) noexcept

@@ -165,3 +165,24 @@ TEST (Lanes, SplatLoadStoreAndLaneAccess)
     EXPECT_EQ (bitsOf (target[1]), bitsOf (nanA));
     EXPECT_EQ (target[2], 7.0);
 }
+
+// Channels that are not side by side in memory go into lanes one by one, lane 0 first, with
+// their bits; one lane changes alone.
+TEST (Lanes, LanesFromSeparateChannels)
+{
+    const double left[2] = { 1.0, -0.0 };
+    const double right[2] = { 3.0, nanA };
+    const double* channels[2] = { left, right };
+    const Vec2 v = Quill::DSP::lanesOf<Vec2> ([&] (int i) { return channels[i][1]; });
+    EXPECT_EQ (bitsOf (v[0]), bitsOf (-0.0));
+    EXPECT_EQ (bitsOf (v[1]), bitsOf (nanA));
+    EXPECT_EQ (bitsOf (Quill::DSP::lanesOf<double> ([&] (int i) { return channels[i][1]; })), bitsOf (-0.0));
+
+    Vec2 w = v;
+    Quill::DSP::setLane (w, 1, 2.5);
+    EXPECT_EQ (bitsOf (w[0]), bitsOf (-0.0));
+    EXPECT_EQ (w[1], 2.5);
+    double x = 1.0;
+    Quill::DSP::setLane (x, 0, -0.0);
+    EXPECT_EQ (bitsOf (x), bitsOf (-0.0));
+}
