@@ -28,20 +28,22 @@ public:
     // Channel `channel`'s input `length` samples ago; stores x.
     double process (int channel, double x) noexcept { return buffer->delay (channel, x); }
 
-    // While it holds only zeros: as `samples` samples of silence.
+    // While it rests: as `samples` samples of the values it rests under.
     void skip (int samples) noexcept
     {
         for (int ch = 0; ch < buffer->getNumChannels(); ++ch)
             buffer->advance (ch, samples);
     }
 
-    // Whether every channel holds nothing but +0, so that silence in gives exactly +0 out.
-    bool holdsOnlyZeros() const noexcept
+    // Whether one more sample of `values` (one per channel) leaves the line as it is: each
+    // channel holds nothing but its value, bit for bit (a -0 in silence comes out as -0, which
+    // later arithmetic tells from +0).
+    bool rests (const double* values) const noexcept
     {
         for (int ch = 0; ch < buffer->getNumChannels(); ++ch)
         {
-            const double* values = buffer->getChannelData (ch);
-            if (! std::all_of (values, values + buffer->getSize(), isPositiveZero))
+            const double* held = buffer->getChannelData (ch);
+            if (! std::all_of (held, held + buffer->getSize(), [value = values[ch]] (double x) { return sameBits (x, value); }))
                 return false;
         }
         return true;

@@ -55,7 +55,8 @@ public:
     void glide() noexcept { smoother.step (smoother.current, smoother.current); }
     const Frame& current() const noexcept { return smoother.current; }
     void setCurrent (const Frame& frame) noexcept { smoother.current = frame; }
-    bool glideRests() const noexcept { return smoother.rests(); }
+    // Whether one more glide step leaves every smoothed value bitwise where it is.
+    bool rests() const noexcept { return smoother.rests(); }
 
     TubeLoopControls loopControls (const Frame& frame) const noexcept
     {

@@ -16,9 +16,9 @@ void EngineParts::prepare (double sampleRate, int processedChannels)
     channels = processedChannels;
     factor = newFactor;
     const double oversampledRate = factor * sampleRate;
-    inputStage.prepare (sampleRate, oversampledRate);
-    outputStage.prepare (sampleRate, oversampledRate);
-    loop.prepare (oversampledRate, channels);
+    inputStage.prepare (sampleRate, oversampledRate, channels);
+    outputStage.prepare (sampleRate, oversampledRate, channels);
+    loop.prepare (oversampledRate, factor, channels);
     needle.prepare (sampleRate);
     controls.prepare (sampleRate, oversampledRate);
 }

@@ -7,24 +7,24 @@
 namespace Quill
 {
 
-// The exact idle path. While the input is exactly +0 and the loop, the interpolation and
-// decimation histories and the controls rest at a bitwise fixed point, the loop's work cannot
-// change anything: only the parts that still move are computed, each until it rests too, and
-// the results are the bits full processing gives. What still moves: the loop's three
-// recurrences that feed only themselves while they are small (each half's interstage high-pass,
-// the control voltage and, with listen off, the side-chain low-pass), computed with the loop's
-// own steps and held to their bounds; the input stage into the interpolation history; the
-// output stage from the constant decimated value; the needle.
+// The exact idle path. While the input is exactly +0 and the parts whose work is expensive rest
+// at a bitwise fixed point, that work cannot change anything: only the parts that still move are
+// computed, each until it rests too, and the results are the bits full processing gives. The
+// path asks each part whether it rests under the input it is getting, moves a resting one on by
+// a count of samples, and steps one that still moves through a silent sample; what still moves
+// is the input stage into the interpolation history, the loop's tail (which the loop runs and
+// keeps track of itself), the output stage from the constant decimated value, and the needle.
 class IdlePath
 {
 public:
-    // The parts still computed; none means a block is a constant written to the outputs.
+    // The parts still computed; none means a block is a constant written to the outputs. The
+    // loop's are its tail's recurrences (TubeLoopTail).
     enum Part
     {
         inputStagePart = 1,
-        interstagePart = 2,
-        voltagePart = 4,
-        sideChainLowPassPart = 8,
+        interstagePart = interstageTail << 1,
+        voltagePart = voltageTail << 1,
+        sideChainLowPassPart = sideChainLowPassTail << 1,
         outputStagePart = 16,
         needlePart = 32
     };
@@ -37,7 +37,7 @@ public:
         const int start = active ? runSilence (parts, numSamples, inputs, outputs) : 0;
         if (start == numSamples)
         {
-            updateMovingParts (parts);
+            settle (parts);
             return;
         }
         leave();
@@ -56,8 +56,8 @@ private:
     friend struct FerrovoxDspProbe;
 
     using ChannelArray = std::array<double, maxEngineChannels>;
-    using LoopStates = std::array<TubeLoop::State, maxEngineChannels>;
-    static constexpr int loopTailParts = interstagePart | voltagePart | sideChainLowPassPart;
+    static constexpr int loopPartsShift = 1;
+    static constexpr int loopParts = wholeTail << loopPartsShift;
 
     template <typename Sample>
     int runSilence (EngineParts& parts, int numSamples, const Sample* const* inputs, Sample* const* outputs) noexcept;
@@ -65,24 +65,15 @@ private:
     void runSamples (EngineParts& parts, int numSamples, Sample* const* outputs) noexcept;
     template <typename Lane, typename Sample>
     void runSamplesIn (EngineParts& parts, int numSamples, Sample* const* outputs) noexcept;
-    int advanceLoopTail (EngineParts& parts, int numSamples) noexcept;
-    bool runLoopTail (EngineParts& parts, int numSamples) noexcept;
-    template <int Channels>
-    bool runLoopTailFor (EngineParts& parts, int first, int numSamples) noexcept;
-    template <int Channels, int Moving>
-    bool runLoopTailOf (EngineParts& parts, int first, int numSamples) noexcept;
-
     void tryEnter (EngineParts& parts) noexcept;
-    bool onlyTailMoves (const EngineParts& parts, const TubeLoopControls& controls, const LoopStates& next, const ChannelArray& stageOutput) noexcept;
-    void updateMovingParts (EngineParts& parts) noexcept;
+    void settle (EngineParts& parts) noexcept;
 
     bool active = false;
     bool allowed = true; // off only in tests that compare against full processing
     int moving = 0;
     double gainReduction = 0.0;
-    // The loop's drive of its recurrences, each channel's decimated stage output, and the
-    // output and its reading once the output stage rests.
-    std::array<TubeLoopDrive<double>, maxEngineChannels> drives {};
+    // Each channel's decimated stage output, and the output and its reading once the output
+    // stage rests.
     ChannelArray decimated {};
     bool decimatesToSilence = false;
     ChannelArray output {};

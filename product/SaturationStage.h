@@ -3,6 +3,7 @@
 #include "../shared/dsp/CorrectMath.h"
 #include "../shared/dsp/FilterSteps.h"
 #include "../shared/dsp/Lanes.h"
+#include "../shared/dsp/Numeric.h"
 #include "../shared/dsp/Rest.h"
 #include "EngineLimits.h"
 
@@ -34,11 +35,12 @@ public:
 
     explicit SaturationStage (double levelRate) noexcept : rate (levelRate) {}
 
-    void prepare (double sampleRate, double oversampledRate) noexcept
+    void prepare (double sampleRate, double oversampledRate, int processedChannels) noexcept
     {
         inverseSampleRate = 1.0 / sampleRate;
         decay = 1.0 - DSP::CorrectMath::exp (-1.0 / (decaySeconds * sampleRate));
         highPass = DSP::firstOrderHighPass (std::min (highPassHertz, DSP::maxFilterFrequency (oversampledRate)), oversampledRate);
+        channels = processedChannels;
     }
 
     void reset() noexcept { state = {}; }
@@ -54,14 +56,14 @@ public:
     // process(+0), without the squeeze's chain through the level. The level never leaves
     // [-1, 1] (it is clamped every sample), so (1 - s⁴)·(+0) is +0, whatever s is.
     template <typename Lane>
-    [[gnu::always_inline]] Lane processSilence (int first) noexcept
+    [[gnu::always_inline]] Lane silentStep (int first) noexcept
     {
         return step (state, DSP::splat<Lane> (0.0), first, silentSqueeze);
     }
 
-    // Whether one more sample of each channel's input (`inputs`) would leave the stage as it is;
-    // `outputs` receives what that sample gives.
-    bool restsAt (const double* inputs, int channels, double* outputs) const noexcept
+    // Whether one more sample of `inputs` (one per channel) leaves the stage as it is; `outputs`
+    // receives what that sample gives.
+    bool rests (const double* inputs, double* outputs) const noexcept
     {
         return DSP::restsUnder (state, [&] (State& next) {
             for (int ch = 0; ch < channels; ++ch)
@@ -69,8 +71,15 @@ public:
         });
     }
 
-    // What the high-pass holds for channel `c`: with silence coming in, the stage's next output.
-    double highPassState (int c) const noexcept { return state.highPass[(std::size_t) c]; }
+    // The largest output silence will still give (NaN if any is): the next is what the
+    // high-pass holds, and none later is larger.
+    double largestSilentOutput() const noexcept
+    {
+        double largest = 0.0;
+        for (int ch = 0; ch < channels; ++ch)
+            largest = largerMagnitude (largest, state.highPass[(std::size_t) ch]);
+        return largest;
+    }
 
 private:
     friend struct FerrovoxDspProbe;
@@ -108,6 +117,7 @@ private:
     }
 
     double rate;
+    int channels = 0;
     double inverseSampleRate = 0.0;
     double decay = 0.0;
     CoefficientSet highPass;

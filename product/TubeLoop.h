@@ -115,21 +115,32 @@ struct TubeLoopState
     Lane lowPass[2][2];
 };
 
-// Calls `visit (values...)` once for every value of the loop's state, with that value of each
-// state given (of any lane type). The state's one list of its values: a new value is added
-// here and in TubeLoopState.
+// The recurrences that feed only themselves once the rest of the loop rests in silence, while
+// they are small enough (the loop's tail): each half's interstage high-pass, the control voltage
+// and, with listen off, each half's side-chain low-pass. A set of them is a sum of these bits.
+enum TubeLoopTail
+{
+    interstageTail = 1,
+    voltageTail = 2,
+    sideChainLowPassTail = 4,
+    wholeTail = interstageTail | voltageTail | sideChainLowPassTail
+};
+
+// Calls `visit (tail, values...)` once for every value of the loop's state, with that value of
+// each state given (of any lane type) and the recurrence of the tail it belongs to (0 for none).
+// The state's one list of its values: a new value is added here and in TubeLoopState.
 template <typename Visit, typename... States>
 void forEachValue (Visit&& visit, States&... states)
 {
-    visit (states.voltage...);
+    visit (voltageTail, states.voltage...);
     for (int h = 0; h < 2; ++h)
     {
-        visit (states.interstage[h]...);
-        visit (states.detector[h]...);
+        visit (interstageTail, states.interstage[h]...);
+        visit (0, states.detector[h]...);
         for (int w = 0; w < 2; ++w)
         {
-            visit (states.highPass[h][w]...);
-            visit (states.lowPass[h][w]...);
+            visit (0, states.highPass[h][w]...);
+            visit (sideChainLowPassTail, states.lowPass[h][w]...);
         }
     }
 }
@@ -268,7 +279,8 @@ template <typename Lane>
 constexpr int anyGroupCount = 0;
 
 // The loop of every channel: its coefficients and running state. Over a chunk the state of a
-// group of lanes is held in locals (registers) and stored back after.
+// group of lanes is held in locals (registers) and stored back after. In silence, once the rest
+// of the loop rests, the loop runs its tail alone and says which of it still moves.
 class TubeLoop
 {
 public:
@@ -278,11 +290,11 @@ public:
 
     TubeLoop();
 
-    void prepare (double oversampledRate, int channels) noexcept;
+    // `factor` instants for every sample.
+    void prepare (double oversampledRate, int factor, int channels) noexcept;
     void reset() noexcept;
 
     const TubeLoopCoefficients& coefficients() const noexcept { return k; }
-    State& channel (int c) noexcept { return states[(std::size_t) c]; }
     const State& channel (int c) const noexcept { return states[(std::size_t) c]; }
 
     // Lane groups to run: fixed for a known width, else one per channel.
@@ -324,7 +336,7 @@ public:
 
     // One oversampled instant of every channel from phase p of `up`: writes each channel's stage
     // output and returns the smallest tube gain; `drives`, given for single lanes, receives what
-    // drives each channel's self-feeding recurrences.
+    // drives each channel's tail.
     template <typename Lane, int Groups>
     [[gnu::always_inline]] double runInstant (const TubeLoopControls& controls, const PhaseRow& up, int p, TubeLoopState<Lane>* state,
                                               double* stageOutput, TubeLoopDrive<Lane>* drives = nullptr) noexcept
@@ -353,8 +365,52 @@ public:
         return gMin;
     }
 
+    // Silence, as the idle path asks.
+
+    // Interpolated inputs up to this, at this input gain, read the first pair's table at its
+    // centre, as zero does; `peakGain` is the interpolation's (its output over the largest value
+    // in its window).
+    static double silentInputBound (double peakGain, double inputGain) noexcept;
+
+    // Whether one instant of silence (inputs within that bound) leaves the loop as it is but for
+    // its tail, each of whose moving recurrences stays within its bound: the loop then runs its
+    // tail alone. `stageOutput` receives each channel's output, which holds from then on;
+    // returns the smallest tube gain in `smallestGain`.
+    bool rests (const TubeLoopControls& controls, double* stageOutput, double& smallestGain) noexcept;
+
+    // Up to `samples` samples of silence once it rests: the tail's moving recurrences alone.
+    // Returns how many ran: fewer when one would leave its bound in the next sample, which is
+    // left as it was, for the full path.
+    int runSilence (const TubeLoopControls& controls, int samples) noexcept;
+
+    // The tail's recurrences still moving (TubeLoopTail bits), after taking out each that one
+    // more instant leaves bitwise as it is.
+    int settle (const TubeLoopControls& controls) noexcept;
+
 private:
     friend struct FerrovoxDspProbe;
+
+    // One channel's tail while it runs alone, each half in one lane, and what drives it.
+    struct TailState
+    {
+        DSP::Vec2 interstage;
+        double voltage;
+        DSP::Vec2 lowPass[2];
+    };
+    struct TailDrive
+    {
+        DSP::Vec2 plates;
+        double charge;
+        DSP::Vec2 lowPassInput;
+    };
+    // The largest magnitudes the tail's values reached, against their bounds.
+    struct TailPeaks
+    {
+        DSP::Vec2 interstage {};
+        double voltage = 0.0;
+        DSP::Vec2 lowPass {};
+        bool within() const noexcept;
+    };
 
     template <typename Lane>
     TubeLoopState<Lane> load (int group) const noexcept;
@@ -370,11 +426,24 @@ private:
     // The channel mean divides by the count; for 1, 2, 4 and 8 a multiplication is exact.
     double meanShare (double x) const noexcept { return exactMean ? x * inverseChannels : x / numChannels; }
 
+    static TailState tailOf (const State& s) noexcept;
+    static void setTail (State& s, const TailState& t) noexcept;
+    template <int Moving>
+    static void stepTail (const CoefficientSet& interstage, const TubeLoopControls& controls, const TailDrive& d, TailState& s, TailPeaks& peaks) noexcept;
+    bool tailWithinBounds (const TubeLoopControls& controls, int moving, const double* stageOutput) const noexcept;
+    bool runTail (const TubeLoopControls& controls, int instants) noexcept;
+    template <int Channels>
+    bool runTailOf (const TubeLoopControls& controls, int first, int instants) noexcept;
+
     TubeLoopCoefficients k;
     std::array<State, maxEngineChannels> states {};
     int numChannels = 0;
+    int instantsPerSample = 1;
     bool exactMean = true;
     double inverseChannels = 1.0;
+    // The tail's moving recurrences and their drives, from the instant the loop last rested.
+    int movingTail = 0;
+    std::array<TailDrive, maxEngineChannels> tailDrives {};
 };
 
 template <typename Lane>
@@ -382,7 +451,7 @@ TubeLoopState<Lane> TubeLoop::load (int g) const noexcept
 {
     TubeLoopState<Lane> s {};
     for (int i = 0; i < DSP::laneCount<Lane>; ++i)
-        forEachValue ([i] (Lane& v, const double& x) { DSP::setLane (v, i, x); }, s, states[(std::size_t) (g * DSP::laneCount<Lane> + i)]);
+        forEachValue ([i] (int, Lane& v, const double& x) { DSP::setLane (v, i, x); }, s, states[(std::size_t) (g * DSP::laneCount<Lane> + i)]);
     return s;
 }
 
@@ -390,7 +459,7 @@ template <typename Lane>
 void TubeLoop::store (const TubeLoopState<Lane>& s, int g) noexcept
 {
     for (int i = 0; i < DSP::laneCount<Lane>; ++i)
-        forEachValue ([i] (const Lane& v, double& x) { x = DSP::lane (v, i); }, s, states[(std::size_t) (g * DSP::laneCount<Lane> + i)]);
+        forEachValue ([i] (int, const Lane& v, double& x) { x = DSP::lane (v, i); }, s, states[(std::size_t) (g * DSP::laneCount<Lane> + i)]);
 }
 
 } // namespace Quill

@@ -45,7 +45,7 @@ public:
     void update (const double (&readings)[3], int source) noexcept { memory = advance (memory, readings, source); }
 
     // Whether one more sample of these readings would leave the needle exactly where it is.
-    bool restsAt (const double (&readings)[3], int source) const noexcept
+    bool rests (const double (&readings)[3], int source) const noexcept
     {
         return DSP::restsUnder (memory, [&] (Memory& m) { m = advance (m, readings, source); });
     }

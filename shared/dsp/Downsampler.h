@@ -82,17 +82,21 @@ public:
             history->advance (ch, (long long) samples * oversampling);
     }
 
-    // Whether channel `channel`'s history holds nothing but `value`, bit for bit.
-    bool holdsOnly (int channel, double value) const noexcept
+    // Whether one more sample of `values` (one per channel, at every instant) leaves the history
+    // as it is: each channel's holds nothing but its value, bit for bit.
+    bool rests (const double* values) const noexcept
     {
-        const double* values = history->getChannelData (channel);
-        for (int i = 0; i < getTaps(); ++i)
-            if (! sameBits (values[i], value))
-                return false;
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            const double* held = history->getChannelData (ch);
+            for (int i = 0; i < getTaps(); ++i)
+                if (! sameBits (held[i], values[ch]))
+                    return false;
+        }
         return true;
     }
 
-    // What every sample decimates to while the history holds `value` throughout.
+    // What every sample decimates to while it rests under `value`.
     double constantOutput (double value) const noexcept { return decimator.decimateConstant (value); }
 
 private:

@@ -36,4 +36,11 @@ inline bool isPositiveZero (double x) noexcept
     return sameBits (x, 0.0);
 }
 
+// The running largest magnitude with x's taken in; a NaN stays, so that no bound holds it.
+inline double largerMagnitude (double largest, double x) noexcept
+{
+    const double magnitude = std::abs (x);
+    return magnitude <= largest || std::isnan (largest) ? largest : magnitude;
+}
+
 } // namespace Quill

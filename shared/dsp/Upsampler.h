@@ -120,29 +120,41 @@ public:
                 history->advance (ch, samples);
     }
 
-    // Whether channel `channel`'s window holds nothing but `value`, bit for bit.
-    bool holdsOnly (int channel, double value) const noexcept
+    // Whether one more sample of `values` (one per channel) leaves every window as it is: each
+    // holds nothing but its channel's value, bit for bit.
+    bool rests (const double* values) const noexcept
     {
-        const auto same = [value] (double x) { return sameBits (x, value); };
-        if (pair)
-            return std::all_of (std::begin (pairWindow), std::end (pairWindow), [&] (const Vec2& v) { return same (v[channel]); });
-        const double* window = history->getChannelData (channel);
-        return std::all_of (window, window + history->getSize(), same);
-    }
-
-    // Whether every value in every window is within `bound` of zero.
-    bool allWithin (double bound) const noexcept
-    {
-        const auto below = [bound] (double x) { return std::abs (x) <= bound; };
-        if (pair)
-            return std::all_of (std::begin (pairWindow), std::end (pairWindow), [&] (const Vec2& v) { return below (v[0]) && below (v[1]); });
         for (int ch = 0; ch < numChannels; ++ch)
         {
+            const auto same = [value = values[ch]] (double x) { return sameBits (x, value); };
+            if (pair)
+            {
+                if (! std::all_of (std::begin (pairWindow), std::end (pairWindow), [&] (const Vec2& v) { return same (v[ch]); }))
+                    return false;
+                continue;
+            }
             const double* window = history->getChannelData (ch);
-            if (! std::all_of (window, window + history->getSize(), below))
+            if (! std::all_of (window, window + history->getSize(), same))
                 return false;
         }
         return true;
+    }
+
+    // The largest magnitude any window holds (NaN if one holds NaN).
+    double largestHeld() const noexcept
+    {
+        double largest = 0.0;
+        const auto take = [&largest] (double x) { largest = largerMagnitude (largest, x); };
+        if (pair)
+            for (const Vec2& v : pairWindow)
+            {
+                take (v[0]);
+                take (v[1]);
+            }
+        else
+            for (int ch = 0; ch < numChannels; ++ch)
+                std::for_each (history->getChannelData (ch), history->getChannelData (ch) + history->getSize(), take);
+        return largest;
     }
 
 private:

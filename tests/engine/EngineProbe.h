@@ -77,13 +77,7 @@ struct FerrovoxDspProbe
             bits.push_back (b);
         };
         for (int ch = 0; ch < dsp.parts.channels; ++ch)
-        {
-            const auto& s = dsp.parts.loop.channel (ch);
-            add (s.voltage);
-            for (int h = 0; h < 2; ++h)
-                for (const double x : { s.interstage[h], s.detector[h], s.highPass[h][0], s.highPass[h][1], s.lowPass[h][0], s.lowPass[h][1] })
-                    add (x);
-        }
+            forEachValue ([&add] (int, double x) { add (x); }, dsp.parts.loop.channel (ch));
         return bits;
     }
 
@@ -91,7 +85,7 @@ struct FerrovoxDspProbe
     static void nudgeSideChainLowPass (FerrovoxDsp& dsp, double amount)
     {
         for (int ch = 0; ch < dsp.parts.channels; ++ch)
-            for (auto& state : dsp.parts.loop.channel (ch).lowPass)
+            for (auto& state : dsp.parts.loop.states[(std::size_t) ch].lowPass)
                 state[1] += amount;
     }
 
