@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -102,14 +103,19 @@ inline void store (double* p, Lane v) noexcept
     std::memcpy (p, &v, sizeof (v));
 }
 
-// Lane i from laneValue (i), lane 0 first: channels that do not lie side by side in memory.
+// Lane i from laneValue (i), lane 0 first: channels that do not lie side by side in memory. One
+// brace list builds every lane, as a vector literal does: no vector is half made and then
+// completed lane by lane.
+template <typename Lane, typename LaneValue, int... I>
+[[gnu::always_inline]] inline Lane lanesOf (LaneValue&& laneValue, std::integer_sequence<int, I...>) noexcept
+{
+    return Lane { laneValue (I)... };
+}
+
 template <typename Lane, typename LaneValue>
 [[gnu::always_inline]] inline Lane lanesOf (LaneValue&& laneValue) noexcept
 {
-    Lane v = splat<Lane> (0.0);
-    for (int i = 0; i < laneCount<Lane>; ++i)
-        setLane (v, i, laneValue (i));
-    return v;
+    return lanesOf<Lane> (laneValue, std::make_integer_sequence<int, laneCount<Lane>> {});
 }
 
 } // namespace Quill::DSP
