@@ -27,6 +27,9 @@ if(DEFINED FERROVOX_MINGW_DEPS)
     set(ENV{FERROVOX_MINGW_DEPS} "${FERROVOX_MINGW_DEPS}")
 elseif(DEFINED ENV{FERROVOX_MINGW_DEPS})
     set(FERROVOX_MINGW_DEPS "$ENV{FERROVOX_MINGW_DEPS}")
+elseif(EXISTS "$ENV{HOME}/.cache/ferrovox/mingw-deps/x86_64-w64-mingw32")
+    # Where build-deps.sh puts them unless told otherwise.
+    set(FERROVOX_MINGW_DEPS "$ENV{HOME}/.cache/ferrovox/mingw-deps/x86_64-w64-mingw32")
 endif()
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES FERROVOX_MINGW_DEPS)
 
