@@ -133,8 +133,7 @@ def settings_seeds(folder):
 
 def resource_identifiers():
     names = []
-    for sub in ("product", "common"):
-        folder = os.path.join(REPO, "resources", sub)
+    for folder in (os.path.join(REPO, "resources", "product"), os.path.join(REPO, "shared", "resources")):
         for f in sorted(os.listdir(folder)):
             if f.startswith(".") or f.lower().startswith(("readme", "license")) or f.endswith((".txt", ".md")):
                 continue

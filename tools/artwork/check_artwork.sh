@@ -22,14 +22,16 @@ compare() {  # generated committed
   fi
 }
 
+# What the generator writes to each folder, and where that is committed.
+declare -A committed=([product]=resources/product [common]=shared/resources)
 count=0
 for dir in product common; do
   for f in "$work/$dir"/*; do
-    compare "$f" "$root/resources/$dir/$(basename "$f")"
+    compare "$f" "$root/${committed[$dir]}/$(basename "$f")"
     count=$((count + 1))
   done
   # every committed image or icon must come from the generator
-  for f in "$root/resources/$dir"/*.png "$root/resources/$dir"/*.ico; do
+  for f in "$root/${committed[$dir]}"/*.png "$root/${committed[$dir]}"/*.ico; do
     [ -e "$f" ] || continue
     if [ ! -f "$work/$dir/$(basename "$f")" ]; then
       echo "committed but not generated: ${f#$root/}"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Restores the Source Sans Pro typefaces (OFL) the project commits, when one is missing or
 # altered, from the npm registry package pinned below:
-#   resources/common/source_sans_pro.otf   Regular, the version label's typeface in the plug-in
+#   shared/resources/source_sans_pro.otf   Regular, the version label's typeface in the plug-in
 #   docs/manual/fonts/                     Light, Italic, Semibold and Bold, for the manual
 # Each folder keeps the package's licence beside its typefaces.
 set -euo pipefail
@@ -12,7 +12,7 @@ package="source-sans-pro@3.6.0"
 
 # Where each typeface goes, and what it must be.
 declare -A destination=(
-  [SourceSansPro-Regular.otf]=resources/common/source_sans_pro.otf
+  [SourceSansPro-Regular.otf]=shared/resources/source_sans_pro.otf
   [SourceSansPro-Light.otf]=docs/manual/fonts/SourceSansPro-Light.otf
   [SourceSansPro-It.otf]=docs/manual/fonts/SourceSansPro-It.otf
   [SourceSansPro-Semibold.otf]=docs/manual/fonts/SourceSansPro-Semibold.otf
@@ -27,7 +27,7 @@ declare -A sha256=(
 )
 # Each licence file: where it goes and the line that heads it.
 declare -A licence_header=(
-  [resources/common/LICENSE-source-sans-pro.txt]="resources/common/source_sans_pro.otf is SourceSansPro-Regular.otf from the npm package $package."
+  [shared/resources/LICENSE-source-sans-pro.txt]="shared/resources/source_sans_pro.otf is SourceSansPro-Regular.otf from the npm package $package."
   [docs/manual/fonts/LICENSE.md]="The typefaces in this folder are from the npm package $package."
 )
 
