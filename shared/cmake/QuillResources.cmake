@@ -4,8 +4,12 @@
 include_guard(GLOBAL)
 
 set(QUILL_PYTHON /usr/bin/python3 CACHE FILEPATH "Python that runs the build's generators (Debian's, standard library only)")
-get_filename_component(quill_default_generator ${CMAKE_CURRENT_LIST_DIR}/../../tools/binarydata/generate_binary_data.py ABSOLUTE)
+get_filename_component(quill_default_generator ${CMAKE_CURRENT_LIST_DIR}/../tools/binarydata/generate_binary_data.py ABSOLUTE)
 set(QUILL_BINARY_DATA_GENERATOR ${quill_default_generator} CACHE FILEPATH "The family's resource table generator")
+# A build folder configured before the generator moved into the library remembers where it was.
+if(NOT EXISTS ${QUILL_BINARY_DATA_GENERATOR})
+    set_property(CACHE QUILL_BINARY_DATA_GENERATOR PROPERTY VALUE ${quill_default_generator})
+endif()
 
 # The files of FOLDER that go into a table: no folders, dotfiles, read-me, licence or notes.
 function(quill_resource_files FOLDER OUT_VAR)

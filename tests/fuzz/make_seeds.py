@@ -17,7 +17,7 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.normpath(os.path.join(HERE, "..", ".."))
-sys.path.insert(0, os.path.join(REPO, "tools", "binarydata"))
+sys.path.insert(0, os.path.join(REPO, "shared", "tools", "binarydata"))
 import generate_binary_data  # noqa: E402
 
 NUM_PROGRAMS = 9
