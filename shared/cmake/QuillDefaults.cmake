@@ -15,13 +15,17 @@ if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
     set(CMAKE_BUILD_TYPE Release CACHE STRING "Build type" FORCE)
 endif()
 
-# ccache hashes paths below the folder that holds shared/ relative to the working folder, and with
+# ccache hashes paths below QUILL_CCACHE_BASEDIR relative to the working folder, and with
 # CCACHE_NOHASHDIR not the working folder itself, which it otherwise hashes for every compile with
-# debug information: so a clone in another folder hits the objects of this one.
+# debug information: so a clone in another folder hits the objects of this one. The folder must
+# hold the sources and the build folders: by default the top-level project's (a product's
+# checkout); the library on its own passes the folder that holds it and its build folder beside it.
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
-    get_filename_component(QUILL_CCACHE_BASEDIR "${CMAKE_CURRENT_LIST_DIR}/../.." ABSOLUTE)
-    set(QUILL_CCACHE_LAUNCHER env CCACHE_BASEDIR=${QUILL_CCACHE_BASEDIR} CCACHE_NOHASHDIR=true ${CCACHE_PROGRAM})
+    set(QUILL_CCACHE_BASEDIR "${CMAKE_SOURCE_DIR}" CACHE PATH "Folder below which ccache hashes paths relative to the working folder")
+    # ccache compares the folder with paths as the compiler sees them: no "..".
+    get_filename_component(quill_ccache_basedir "${QUILL_CCACHE_BASEDIR}" ABSOLUTE)
+    set(QUILL_CCACHE_LAUNCHER env CCACHE_BASEDIR=${quill_ccache_basedir} CCACHE_NOHASHDIR=true ${CCACHE_PROGRAM})
     set(CMAKE_C_COMPILER_LAUNCHER ${QUILL_CCACHE_LAUNCHER})
     set(CMAKE_CXX_COMPILER_LAUNCHER ${QUILL_CCACHE_LAUNCHER})
 endif()
