@@ -1,8 +1,8 @@
 #pragma once
 
-#include "../shared/dsp/CircularBuffer.h"
-#include "../shared/dsp/Numeric.h"
-#include "../shared/dsp/Oversampling.h"
+#include "shared/dsp/CircularBuffer.h"
+#include "shared/dsp/Numeric.h"
+#include "shared/dsp/Oversampling.h"
 
 #include <algorithm>
 #include <memory>

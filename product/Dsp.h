@@ -1,8 +1,8 @@
 #pragma once
 
-#include "../shared/dsp/BaseDsp.h"
 #include "EngineParts.h"
 #include "IdlePath.h"
+#include "shared/dsp/BaseDsp.h"
 
 #include <array>
 #include <cstddef>

@@ -4,8 +4,8 @@
 #include "Parameters.h"
 #include "Processor.h"
 
-#include "../shared/gui/Filmstrip.h"
 #include "PluginBinaryData.h"
+#include "shared/gui/Filmstrip.h"
 
 namespace Quill
 {

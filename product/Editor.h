@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../shared/gui/BaseEditor.h"
+#include "shared/gui/BaseEditor.h"
 
 namespace Quill
 {

@@ -1,6 +1,6 @@
 #include "EngineControls.h"
 
-#include "../shared/dsp/CorrectMath.h"
+#include "shared/dsp/CorrectMath.h"
 
 #include <algorithm>
 #include <cstdint>

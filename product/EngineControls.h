@@ -1,11 +1,11 @@
 #pragma once
 
-#include "../shared/dsp/ControlSmoother.h"
-#include "../shared/dsp/Lanes.h"
 #include "Parameters.h"
 #include "SaturationStage.h"
 #include "TubeLoop.h"
 #include "VuNeedle.h"
+#include "shared/dsp/ControlSmoother.h"
+#include "shared/dsp/Lanes.h"
 
 #include <atomic>
 #include <cstddef>

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "../shared/dsp/Downsampler.h"
-#include "../shared/dsp/Upsampler.h"
 #include "DryDelay.h"
 #include "EngineControls.h"
 #include "EngineLimits.h"
 #include "SaturationStage.h"
 #include "TubeLoop.h"
 #include "VuNeedle.h"
+#include "shared/dsp/Downsampler.h"
+#include "shared/dsp/Upsampler.h"
 
 namespace Quill
 {

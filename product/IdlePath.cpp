@@ -1,6 +1,6 @@
 #include "IdlePath.h"
 
-#include "../shared/dsp/Numeric.h"
+#include "shared/dsp/Numeric.h"
 
 #include <algorithm>
 

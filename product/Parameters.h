@@ -7,8 +7,8 @@
 // family's (shared/base_processor/ControlTable.h). No framework here: the engine and the tools
 // use it too.
 
-#include "../shared/base_processor/ControlTable.h"
-#include "../shared/dsp/CorrectMath.h"
+#include "shared/base_processor/ControlTable.h"
+#include "shared/dsp/CorrectMath.h"
 
 #include <array>
 #include <cstddef>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "../shared/base_processor/BaseProcessor.h"
-#include "../shared/base_processor/ParameterLink.h"
+#include "shared/base_processor/BaseProcessor.h"
+#include "shared/base_processor/ParameterLink.h"
 
 #include <memory>
 

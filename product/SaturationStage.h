@@ -1,11 +1,11 @@
 #pragma once
 
-#include "../shared/dsp/CorrectMath.h"
-#include "../shared/dsp/FilterSteps.h"
-#include "../shared/dsp/Lanes.h"
-#include "../shared/dsp/Numeric.h"
-#include "../shared/dsp/Rest.h"
 #include "EngineLimits.h"
+#include "shared/dsp/CorrectMath.h"
+#include "shared/dsp/FilterSteps.h"
+#include "shared/dsp/Lanes.h"
+#include "shared/dsp/Numeric.h"
+#include "shared/dsp/Rest.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #include "TubeLoop.h"
 
-#include "../shared/dsp/Numeric.h"
-#include "../shared/dsp/Rest.h"
+#include "shared/dsp/Numeric.h"
+#include "shared/dsp/Rest.h"
 
 #include <algorithm>
 #include <cmath>

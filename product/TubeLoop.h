@@ -5,11 +5,11 @@
 // output into the control voltage setting the first pair's gain. Written once for a lane type:
 // double for one channel, DSP::Vec2 for two in step.
 
-#include "../shared/dsp/FilterSteps.h"
-#include "../shared/dsp/Lanes.h"
-#include "../shared/dsp/Oversampling.h"
 #include "EngineLimits.h"
 #include "TubeTables.h"
+#include "shared/dsp/FilterSteps.h"
+#include "shared/dsp/Lanes.h"
+#include "shared/dsp/Oversampling.h"
 
 #include <array>
 #include <cstddef>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../shared/dsp/Lanes.h"
+#include "shared/dsp/Lanes.h"
 
 #include <array>
 

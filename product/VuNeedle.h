@@ -1,7 +1,7 @@
 #pragma once
 
-#include "../shared/dsp/Filters.h"
-#include "../shared/dsp/Rest.h"
+#include "shared/dsp/Filters.h"
+#include "shared/dsp/Rest.h"
 
 #include <algorithm>
 #include <atomic>

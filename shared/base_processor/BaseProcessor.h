@@ -1,7 +1,7 @@
 #pragma once
 
-#include "../dsp/BaseDsp.h"
 #include "ControlTable.h"
+#include "shared/dsp/BaseDsp.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

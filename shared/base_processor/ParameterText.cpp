@@ -1,6 +1,6 @@
 #include "ParameterText.h"
 
-#include "../dsp/CorrectMath.h"
+#include "shared/dsp/CorrectMath.h"
 
 #include <cctype>
 #include <charconv>

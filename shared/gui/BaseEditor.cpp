@@ -1,7 +1,7 @@
 #include "BaseEditor.h"
 
-#include "../base_processor/BaseProcessor.h"
 #include "Filmstrip.h"
+#include "shared/base_processor/BaseProcessor.h"
 
 namespace Quill
 {

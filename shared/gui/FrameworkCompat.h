@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../dsp/Numeric.h"
+#include "shared/dsp/Numeric.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

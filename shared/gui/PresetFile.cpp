@@ -1,8 +1,8 @@
 #include "PresetFile.h"
 
-#include "../base_processor/BaseProcessor.h"
 #include "BaseEditor.h"
 #include "UserSettings.h"
+#include "shared/base_processor/BaseProcessor.h"
 
 namespace Quill
 {

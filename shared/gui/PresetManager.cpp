@@ -1,6 +1,6 @@
 #include "PresetManager.h"
 
-#include "../base_processor/BaseProcessor.h"
+#include "shared/base_processor/BaseProcessor.h"
 
 namespace Quill
 {
