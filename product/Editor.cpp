@@ -97,11 +97,6 @@ FerrovoxEditor::~FerrovoxEditor()
     setLinkEnabled (false);
 }
 
-juce::AudioProcessorEditor* FerrovoxProcessor::createEditor()
-{
-    return new FerrovoxEditor (*this);
-}
-
 void FerrovoxEditor::setLinkEnabled (bool shouldBeEnabled)
 {
     if (processor.inputMakeUpLink != nullptr)

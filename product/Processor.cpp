@@ -1,6 +1,7 @@
 #include "Processor.h"
 
 #include "Dsp.h"
+#include "Editor.h"
 #include "Parameters.h"
 
 #include <cmath>
@@ -66,6 +67,11 @@ bool FerrovoxProcessor::isBusesLayoutSupported (const BusesLayout& layout) const
     if (layout.inputBuses.size() >= 2 && layout.inputBuses[1].size() > 2)
         return false;
     return true;
+}
+
+juce::AudioProcessorEditor* FerrovoxProcessor::createEditor()
+{
+    return new FerrovoxEditor (*this);
 }
 
 } // namespace Quill
