@@ -34,7 +34,9 @@ protected:
         // the plug-in stands in for the one under test.
         const auto coreBundle = node (lilv_new_file_uri (world.get(), nullptr, LV2_CORE_BUNDLE "/"));
         lilv_world_load_bundle (world.get(), coreBundle.get());
-        lilv_world_load_specifications (world.get());
+        // The core's own data (lv2core.ttl, meta.ttl), through what its manifest says of it.
+        const auto core = node (lilv_new_uri (world.get(), LV2_CORE_URI));
+        lilv_world_load_resource (world.get(), core.get());
         lilv_world_load_plugin_classes (world.get());
         const auto bundle = node (lilv_new_file_uri (world.get(), nullptr, bundlePath().c_str()));
         lilv_world_load_bundle (world.get(), bundle.get());
