@@ -1,6 +1,6 @@
 // What a correctly rounded function costs per call beside the C library's, on the arguments the
-// engine passes, and what a preparation of the engine costs with them (its filter and window
-// designs, time constants and control laws).
+// engine passes; and, for scale, what a preparation of the engine costs (its filter and window
+// designs, time constants and control laws, with the C library's functions).
 
 #include "product/Dsp.h"
 #include "shared/dsp/CorrectMath.h"

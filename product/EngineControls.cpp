@@ -1,8 +1,7 @@
 #include "EngineControls.h"
 
-#include "shared/dsp/CorrectMath.h"
-
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace Quill
@@ -30,7 +29,7 @@ static_assert (Circuit::maxThresholdGain == 8.0 && powerOfTen (maxSideChainGainD
 
 double decibelsToGain (double decibels) noexcept
 {
-    return DSP::CorrectMath::pow (10.0, decibels / 20.0);
+    return std::pow (10.0, decibels / 20.0);
 }
 
 double sideChainGainDecibels (float v) noexcept
@@ -91,8 +90,8 @@ void EngineControls::updateTimeCoefficients() noexcept
 {
     const double attackTime = ControlUnits::attackSeconds (raw.attack);
     const double releaseTime = ControlUnits::releaseSeconds (raw.release);
-    attack = 1.0 - DSP::CorrectMath::exp (-1.0 / (oversampledRate * attackTime));
-    release = 1.0 - DSP::CorrectMath::exp (-1.0 / (oversampledRate * (attackTime + releaseTime)));
+    attack = 1.0 - std::exp (-1.0 / (oversampledRate * attackTime));
+    release = 1.0 - std::exp (-1.0 / (oversampledRate * (attackTime + releaseTime)));
 }
 
 void EngineControls::apply (Control control, float value) noexcept

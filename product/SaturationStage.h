@@ -1,7 +1,6 @@
 #pragma once
 
 #include "EngineLimits.h"
-#include "shared/dsp/CorrectMath.h"
 #include "shared/dsp/FilterSteps.h"
 #include "shared/dsp/Lanes.h"
 #include "shared/dsp/Numeric.h"
@@ -38,7 +37,7 @@ public:
     void prepare (double sampleRate, double oversampledRate, int processedChannels) noexcept
     {
         inverseSampleRate = 1.0 / sampleRate;
-        decay = 1.0 - DSP::CorrectMath::exp (-1.0 / (decaySeconds * sampleRate));
+        decay = 1.0 - std::exp (-1.0 / (decaySeconds * sampleRate));
         highPass = DSP::firstOrderHighPass (std::min (highPassHertz, DSP::maxFilterFrequency (oversampledRate)), oversampledRate);
         channels = processedChannels;
     }

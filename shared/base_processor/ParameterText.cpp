@@ -1,7 +1,5 @@
 #include "ParameterText.h"
 
-#include "shared/dsp/CorrectMath.h"
-
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -11,7 +9,7 @@ namespace Quill
 
 juce::String formatParameterText (double quantity, int decimals, const juce::String& suffix)
 {
-    const double scaled = quantity * DSP::CorrectMath::pow (10.0, decimals);
+    const double scaled = quantity * std::pow (10.0, decimals);
     const double rounded = std::round (scaled);
 
     // Values no parameter can show (non-finite, absurdly large) still give a readable text.

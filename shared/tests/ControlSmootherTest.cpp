@@ -1,7 +1,6 @@
 // The controls' one-pole glide: its coefficient, its steps and its snap.
 
 #include "shared/dsp/ControlSmoother.h"
-#include "shared/dsp/CorrectMath.h"
 
 #include <gtest/gtest.h>
 
@@ -9,18 +8,16 @@
 
 using Smoother = Quill::DSP::ControlSmoother<3>;
 
-// 1 - e^(-1 / (seconds · rate)), e^x correctly rounded, so the same on every platform.
 TEST (ControlSmoother, CoefficientOfATimeConstant)
 {
-    using Quill::DSP::CorrectMath::exp;
     const struct
     {
         double seconds, rate, coefficient;
     } cases[] = {
-        { 0.05, 48000.0, 1.0 - exp (-1.0 / 2400.0) },
-        { 0.05, 44100.0, 1.0 - exp (-1.0 / 2205.0) },
-        { 0.05, 192000.0, 1.0 - exp (-1.0 / 9600.0) },
-        { 1.0, 1.0, 1.0 - exp (-1.0) },
+        { 0.05, 48000.0, 1.0 - std::exp (-1.0 / 2400.0) },
+        { 0.05, 44100.0, 1.0 - std::exp (-1.0 / 2205.0) },
+        { 0.05, 192000.0, 1.0 - std::exp (-1.0 / 9600.0) },
+        { 1.0, 1.0, 1.0 - std::exp (-1.0) },
     };
     for (const auto& c : cases)
     {

@@ -182,8 +182,7 @@ TEST (DspPrepare, FirstValuesAfterAPreparationLandAtOnceLaterOnesGlideFor50Milli
 }
 
 // Every common rate, and every control through its range at each: the controls' targets stay
-// finite. Every argument this passes to the correctly rounded functions is checked against MPFR
-// too (MathArguments.cpp).
+// finite.
 TEST (DspPrepare, EveryRateAndEveryControlValueGiveFiniteTargets)
 {
     constexpr int steps = 100;
