@@ -46,3 +46,10 @@ set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY LABELS windows)
 # Release programs and plug-ins without their symbol tables (a fifth of their size; the rest is
 # mostly the artwork).
 add_link_options($<$<CONFIG:Release>:-s>)
+
+# glibc's exp, log, pow, sin, cos, acos, cosh and acosh, built from Debian's source by
+# build-deps.sh (tools/windows/glibc-math): the engine's math gives Linux's bits (shared/dsp/Math.h).
+add_library(quill_glibc_math STATIC IMPORTED GLOBAL)
+set_target_properties(quill_glibc_math PROPERTIES
+    IMPORTED_LOCATION ${FERROVOX_MINGW_DEPS}/lib/libquill_glibc_math.a
+    INTERFACE_INCLUDE_DIRECTORIES ${FERROVOX_MINGW_DEPS}/include)

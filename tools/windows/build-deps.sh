@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The third-party libraries of the Windows build, static, from Debian's own source packages
-# (with Debian's patches applied): libpng, libjpeg-turbo, FLAC, Ogg, Vorbis, and GoogleTest for the
-# tests. zlib is Debian's MinGW build (libz-mingw-w64-dev).
+# (with Debian's patches applied): libpng, libjpeg-turbo, FLAC, Ogg, Vorbis, glibc's double-precision
+# exp, log, pow, sin, cos, acos, cosh and acosh (glibc-math/), and GoogleTest for the tests. zlib is
+# Debian's MinGW build (libz-mingw-w64-dev).
 #
 # Built once per machine: the folder is keyed by this script, the toolchain file and the source
 # versions apt offers, so a new Debian update or an edit here builds a new one beside the old.
@@ -65,8 +66,8 @@ source_versions() {
 ensure_deb_src
 
 key_input=$(
-  sha256sum "$0" "$toolchain" | cut -d' ' -f1
-  for s in "${sources[@]}"; do echo "$s $(source_versions "$s" | tr '\n' ' ')"; done
+  sha256sum "$0" "$toolchain" "$here"/glibc-math/*.* "$here"/glibc-math/*/* | cut -d' ' -f1
+  for s in "${sources[@]}" glibc; do echo "$s $(source_versions "$s" | tr '\n' ' ')"; done
   dpkg-query -W -f='${Version}\n' googletest libz-mingw-w64-dev g++-mingw-w64-x86-64-posix
 )
 key=$(echo "$key_input" | sha256sum | cut -c1-16)
@@ -139,6 +140,12 @@ for s in "${sources[@]}"; do
     grep -q '^typedef unsigned char boolean;' "$stage/include/jconfig.h"
   fi
 done
+
+# The C library's math from the glibc Debian ships for Linux; only its libm sources are built.
+glibc_source=$(fetch glibc)
+bash "$here/glibc-math/build.sh" "$glibc_source" "$stage" x86_64-w64-mingw32- >"$work/build/glibc-math.log" 2>&1 ||
+  { tail -50 "$work/build/glibc-math.log" >&2; exit 1; }
+rm -rf "$glibc_source"
 
 # A static FLAC is declared without dllimport only when its users say so.
 sed -i 's/^Cflags: \(.*\)$/Cflags: \1 -DFLAC__NO_DLL/' "$stage/lib/pkgconfig/flac.pc"

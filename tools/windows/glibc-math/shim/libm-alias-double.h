@@ -1,0 +1,1 @@
+/* Aliases are for the C library's own exports: none here. */

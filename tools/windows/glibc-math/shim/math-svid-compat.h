@@ -1,0 +1,2 @@
+/* No System V error handling: only the results matter here. */
+#define LIBM_SVID_COMPAT 0
