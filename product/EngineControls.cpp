@@ -1,7 +1,8 @@
 #include "EngineControls.h"
 
+#include "shared/dsp/Math.h"
+
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 
 namespace Quill
@@ -29,7 +30,7 @@ static_assert (Circuit::maxThresholdGain == 8.0 && powerOfTen (maxSideChainGainD
 
 double decibelsToGain (double decibels) noexcept
 {
-    return std::pow (10.0, decibels / 20.0);
+    return DSP::Math::pow (10.0, decibels / 20.0);
 }
 
 double sideChainGainDecibels (float v) noexcept
@@ -90,8 +91,8 @@ void EngineControls::updateTimeCoefficients() noexcept
 {
     const double attackTime = ControlUnits::attackSeconds (raw.attack);
     const double releaseTime = ControlUnits::releaseSeconds (raw.release);
-    attack = 1.0 - std::exp (-1.0 / (oversampledRate * attackTime));
-    release = 1.0 - std::exp (-1.0 / (oversampledRate * (attackTime + releaseTime)));
+    attack = 1.0 - DSP::Math::exp (-1.0 / (oversampledRate * attackTime));
+    release = 1.0 - DSP::Math::exp (-1.0 / (oversampledRate * (attackTime + releaseTime)));
 }
 
 void EngineControls::apply (Control control, float value) noexcept

@@ -8,9 +8,9 @@
 // use it too.
 
 #include "shared/base_processor/ControlTable.h"
+#include "shared/dsp/Math.h"
 
 #include <array>
-#include <cmath>
 #include <cstddef>
 
 namespace Quill
@@ -39,7 +39,7 @@ constexpr int numControls = 13;
 namespace ControlUnits
 {
 // Several slopes and offsets below are not the rounded logarithm they stand for (ln 10, ln 100,
-// ln 200): they are the doubles the model was made with, and a tidy-up to std::log would move
+// ln 200): they are the doubles the model was made with, and a tidy-up to a logarithm would move
 // every time constant and corner by an ulp, and so the output.
 
 // Input and MakeUp: -24 dB to +24 dB, 0 dB at the centre.
@@ -52,24 +52,24 @@ inline double thresholdFromDecibels (double dB) noexcept { return (dB + 48.0) / 
 
 // Attack: 10 ms × 10^v. 2.3025850929940455 and 4.605170185988091 are each one ulp below
 // ln 10 and ln 100; keep them as written.
-inline double attackSeconds (float v) noexcept { return std::exp ((double) v * 2.3025850929940455 - 4.605170185988091); }
-inline double attackFromSeconds (double s) noexcept { return std::log (s / 0.01) / std::log (10.0); }
+inline double attackSeconds (float v) noexcept { return DSP::Math::exp ((double) v * 2.3025850929940455 - 4.605170185988091); }
+inline double attackFromSeconds (double s) noexcept { return DSP::Math::log (s / 0.01) / DSP::Math::log (10.0); }
 
 // Release: 0.25 s × 10^v (ln 10 and ln 4).
-inline double releaseSeconds (float v) noexcept { return std::exp ((double) v * 2.302585092994046 - 1.3862943611198906); }
-inline double releaseFromSeconds (double s) noexcept { return std::log (s / 0.25) / std::log (10.0); }
+inline double releaseSeconds (float v) noexcept { return DSP::Math::exp ((double) v * 2.302585092994046 - 1.3862943611198906); }
+inline double releaseFromSeconds (double s) noexcept { return DSP::Math::log (s / 0.25) / DSP::Math::log (10.0); }
 
 // Mix: the wet share in percent.
 inline double mixPercent (float v) noexcept { return (double) v * 100.0; }
 inline double mixFromPercent (double percent) noexcept { return percent / 100.0; }
 
 // SC High: 20 Hz × 600^v (ln 600, ln 20).
-inline double scHighHertz (float v) noexcept { return std::exp ((double) v * 6.396929655216146 + 2.995732273553991); }
-inline double scHighFromHertz (double hz) noexcept { return std::log (hz / 20.0) / std::log (600.0); }
+inline double scHighHertz (float v) noexcept { return DSP::Math::exp ((double) v * 6.396929655216146 + 2.995732273553991); }
+inline double scHighFromHertz (double hz) noexcept { return DSP::Math::log (hz / 20.0) / DSP::Math::log (600.0); }
 
 // SC Low: 100 Hz × 200^v. 5.298317366548035 is one ulp below ln 200; keep it as written.
-inline double scLowHertz (float v) noexcept { return std::exp ((double) v * 5.298317366548035 + 4.605170185988092); }
-inline double scLowFromHertz (double hz) noexcept { return std::log (hz / 100.0) / std::log (200.0); }
+inline double scLowHertz (float v) noexcept { return DSP::Math::exp ((double) v * 5.298317366548035 + 4.605170185988092); }
+inline double scLowFromHertz (double hz) noexcept { return DSP::Math::log (hz / 100.0) / DSP::Math::log (200.0); }
 } // namespace ControlUnits
 
 using ControlInfo = ControlRow<Control>;

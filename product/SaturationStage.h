@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EngineLimits.h"
+#include "shared/dsp/Math.h"
 #include "shared/dsp/FilterSteps.h"
 #include "shared/dsp/Lanes.h"
 #include "shared/dsp/Numeric.h"
@@ -37,7 +38,7 @@ public:
     void prepare (double sampleRate, double oversampledRate, int processedChannels) noexcept
     {
         inverseSampleRate = 1.0 / sampleRate;
-        decay = 1.0 - std::exp (-1.0 / (decaySeconds * sampleRate));
+        decay = 1.0 - DSP::Math::exp (-1.0 / (decaySeconds * sampleRate));
         highPass = DSP::firstOrderHighPass (std::min (highPassHertz, DSP::maxFilterFrequency (oversampledRate)), oversampledRate);
         channels = processedChannels;
     }

@@ -1,5 +1,7 @@
 #include "ParameterText.h"
 
+#include "shared/dsp/Math.h"
+
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -9,7 +11,7 @@ namespace Quill
 
 juce::String formatParameterText (double quantity, int decimals, const juce::String& suffix)
 {
-    const double scaled = quantity * std::pow (10.0, decimals);
+    const double scaled = quantity * DSP::Math::pow (10.0, decimals);
     const double rounded = std::round (scaled);
 
     // Values no parameter can show (non-finite, absurdly large) still give a readable text.

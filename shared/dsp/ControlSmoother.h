@@ -1,9 +1,9 @@
 #pragma once
 
+#include "Math.h"
 #include "Rest.h"
 
 #include <array>
-#include <cmath>
 #include <cstddef>
 
 namespace Quill::DSP
@@ -19,7 +19,7 @@ public:
 
     void setTimeConstant (double seconds, double sampleRate) noexcept
     {
-        coefficient = 1.0 - std::exp (-1.0 / (seconds * sampleRate));
+        coefficient = 1.0 - Math::exp (-1.0 / (seconds * sampleRate));
     }
 
     // One glide step from `from`; `from` may be the current values or a frame computed before.

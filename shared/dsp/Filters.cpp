@@ -1,6 +1,6 @@
 #include "Filters.h"
 
-#include <cmath>
+#include "Math.h"
 
 namespace Quill::DSP
 {
@@ -13,8 +13,8 @@ constexpr double twoPi = 6.283185307179586;
 CoefficientSet firstOrderHighPass (double frequency, double rate) noexcept
 {
     const double w = twoPi * frequency / rate;
-    const double sinW = std::sin (w);
-    const double cosW = std::cos (w);
+    const double sinW = Math::sin (w);
+    const double cosW = Math::cos (w);
     const double a0 = 1.0 + sinW + cosW;
 
     CoefficientSet c;
@@ -29,8 +29,8 @@ namespace
 CoefficientSet secondOrder (double frequency, double rate, double twoQ, bool highPass) noexcept
 {
     const double w = twoPi * frequency / rate;
-    const double cosW = std::cos (w);
-    const double alpha = std::sin (w) / twoQ;
+    const double cosW = Math::cos (w);
+    const double alpha = Math::sin (w) / twoQ;
     const double a0 = 1.0 + alpha;
 
     CoefficientSet c;

@@ -1,5 +1,7 @@
 #include "Oversampling.h"
 
+#include "Math.h"
+
 #include <cmath>
 
 namespace Quill::DSP
@@ -8,8 +10,8 @@ namespace Quill::DSP
 namespace
 {
 constexpr double pi = 3.141592653589793;
-// 10^(72/20), the 72 dB side lobes: the double std::pow (10.0, 3.6) returns, written out because
-// std::pow is not constexpr. Every tap's bits, and so the regression fixture, rest on it.
+// 10^(72/20), the 72 dB side lobes: the double glibc's pow (10.0, 3.6) returns, written out
+// because pow is not constexpr. Every tap's bits, and so the regression fixture, rest on it.
 constexpr double sideLobeRatio = 3981.0717055349733;
 constexpr double twoOverRatio = 2.0 / sideLobeRatio;
 // The oversampled filters cut off at 95 % of the base band.
@@ -19,8 +21,8 @@ constexpr double tinyArgument = 2.220446049250313e-16;
 double chebyshevPolynomial (int order, double x) noexcept
 {
     if (std::abs (x) <= 1.0)
-        return std::cos (order * std::acos (x));
-    return std::cosh (order * std::acosh (x));
+        return Math::cos (order * Math::acos (x));
+    return Math::cosh (order * Math::acosh (x));
 }
 
 double cutoffFor (int factor) noexcept
@@ -38,7 +40,7 @@ double sinc (double cutoff, int n, int centre) noexcept
     const double argument = cutoff * (n - centre);
     if (std::abs (argument) <= tinyArgument)
         return 1.0;
-    return std::sin (argument) / argument;
+    return Math::sin (argument) / argument;
 }
 } // namespace
 
@@ -57,14 +59,14 @@ double dolphChebyshevWindow (int order, int index) noexcept
         return 0.0;
 
     const int half = order / 2;
-    const double x0 = std::cosh (std::acosh (sideLobeRatio) / order);
+    const double x0 = Math::cosh (Math::acosh (sideLobeRatio) / order);
 
     double weighted = 0.0;
     double total = 0.0;
     for (int k = 1; k <= half; ++k)
     {
-        const double d = chebyshevPolynomial (order, x0 * std::cos (k * pi / (order + 1)));
-        weighted += d * std::cos (2.0 * pi * k * (index - half) / (order + 1));
+        const double d = chebyshevPolynomial (order, x0 * Math::cos (k * pi / (order + 1)));
+        weighted += d * Math::cos (2.0 * pi * k * (index - half) / (order + 1));
         total += d;
     }
     return (1.0 + twoOverRatio * weighted) / (1.0 + twoOverRatio * total);

@@ -1,6 +1,7 @@
 // The controls' one-pole glide: its coefficient, its steps and its snap.
 
 #include "shared/dsp/ControlSmoother.h"
+#include "shared/dsp/Math.h"
 
 #include <gtest/gtest.h>
 
@@ -8,16 +9,18 @@
 
 using Smoother = Quill::DSP::ControlSmoother<3>;
 
+// 1 - e^(-1 / (seconds · rate)), e^x as glibc computes it, on every platform.
 TEST (ControlSmoother, CoefficientOfATimeConstant)
 {
+    using Quill::DSP::Math::exp;
     const struct
     {
         double seconds, rate, coefficient;
     } cases[] = {
-        { 0.05, 48000.0, 1.0 - std::exp (-1.0 / 2400.0) },
-        { 0.05, 44100.0, 1.0 - std::exp (-1.0 / 2205.0) },
-        { 0.05, 192000.0, 1.0 - std::exp (-1.0 / 9600.0) },
-        { 1.0, 1.0, 1.0 - std::exp (-1.0) },
+        { 0.05, 48000.0, 1.0 - exp (-1.0 / 2400.0) },
+        { 0.05, 44100.0, 1.0 - exp (-1.0 / 2205.0) },
+        { 0.05, 192000.0, 1.0 - exp (-1.0 / 9600.0) },
+        { 1.0, 1.0, 1.0 - exp (-1.0) },
     };
     for (const auto& c : cases)
     {

@@ -2,6 +2,7 @@
 
 #include "product/Parameters.h"
 #include "shared/base_processor/ParameterText.h"
+#include "shared/dsp/Math.h"
 
 #include <cctype>
 #include <cmath>
@@ -53,7 +54,7 @@ double displayTolerance (const std::string& shownNumber)
     int decimals = 0;
     if (point != std::string::npos)
         decimals = (int) (shownNumber.size() - point - 1);
-    return 0.5 * std::pow (10.0, -decimals) * (1.0 + 1.0e-9);
+    return 0.5 * DSP::Math::pow (10.0, -decimals) * (1.0 + 1.0e-9);
 }
 
 std::string joined (const juce::StringArray& items)
