@@ -1,9 +1,9 @@
 #pragma once
 
 #include "EngineLimits.h"
-#include "shared/dsp/Math.h"
 #include "shared/dsp/FilterSteps.h"
 #include "shared/dsp/Lanes.h"
+#include "shared/dsp/Math.h"
 #include "shared/dsp/Numeric.h"
 #include "shared/dsp/Rest.h"
 

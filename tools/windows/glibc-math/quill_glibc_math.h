@@ -3,7 +3,8 @@
 #pragma once
 
 #ifdef __cplusplus
-extern "C" {
+extern "C"
+{
 #endif
 
 double quill_glibc_exp (double);

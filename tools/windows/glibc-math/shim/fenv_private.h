@@ -6,15 +6,15 @@
 
 static inline void quill_glibc_restore_rounding (unsigned int* saved)
 {
-  _mm_setcsr ((_mm_getcsr () & ~0x6000u) | (*saved & 0x6000u));
+    _mm_setcsr ((_mm_getcsr() & ~0x6000u) | (*saved & 0x6000u));
 }
 static inline unsigned int quill_glibc_round_to_nearest (void)
 {
-  unsigned int saved = _mm_getcsr ();
-  _mm_setcsr (saved & ~0x6000u);
-  return saved;
+    unsigned int saved = _mm_getcsr();
+    _mm_setcsr (saved & ~0x6000u);
+    return saved;
 }
 #define SET_RESTORE_ROUND(RM)                                                                 \
-  unsigned int __quill_saved_csr __attribute__ ((cleanup (quill_glibc_restore_rounding))) =   \
-      quill_glibc_round_to_nearest ()
+    unsigned int __quill_saved_csr __attribute__ ((cleanup (quill_glibc_restore_rounding))) = \
+        quill_glibc_round_to_nearest()
 #define SET_RESTORE_ROUND_53BIT(RM) SET_RESTORE_ROUND (RM)
